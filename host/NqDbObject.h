@@ -1,0 +1,80 @@
+// Objects of the symbol data model and their properties.
+#pragma once
+
+#include "UxListOb.h"
+#include "UxString.h"
+#include "UxTreeNode.h"
+
+#include <list>
+#include <memory>
+
+class NqDbObjectVisitor;
+class NqDisplayAttr;
+class NqDisplayAttrProperty;
+class NqProperty;
+
+/// An object of the symbol data model.
+///
+/// Its children (graphics, ports, properties) are tree children in creation
+/// order, owned by the object. Its properties are also kept in a property list
+/// in creation order. Some objects have a display attribute, owned by them.
+class NqDbObject : public UxTreeNode {
+public:
+    NqDbObject() = default;
+    explicit NqDbObject(const char* name) : UxTreeNode(name) {}
+    ~NqDbObject() override;
+    UX_DECLARE_CLASS();
+
+    /// Adds a property without display attribute and returns it (owned by this object).
+    NqProperty* addProperty(const char* name, const char* value);
+    /// Removes and deletes property. A walk of getPropertyList that has just
+    /// given this property goes on undisturbed. False when it is not ours.
+    bool deleteProperty(NqProperty* property);
+    /// The first property with name (byte-exact), or null; true when found.
+    bool getProperty(const char* name, NqProperty*& property) const;
+    bool getProperty(const UxString* name, NqProperty*& property) const;
+    /// The properties in creation order (not owning: they are tree children).
+    UxListOb* getPropertyList() const { return &properties_; }
+
+    /// The display attribute, or null for objects without one.
+    virtual NqDisplayAttr* getDisplayAttr() const { return nullptr; }
+
+    /// Calls the visitor's start visit, walks everything below, then the closing visit.
+    virtual void accept(NqDbObjectVisitor& visitor);
+
+protected:
+    /// Appends a property child that was built elsewhere (takes ownership).
+    NqProperty* adoptProperty(NqProperty* property);
+    /// Visits the children in creation order.
+    void acceptChildren(NqDbObjectVisitor& visitor);
+
+private:
+    mutable UxListOb properties_{false};
+};
+
+/// A named value attached to a data-model object; it may carry a display
+/// attribute (an NqDisplayAttrProperty), which makes it a displayed property.
+class NqProperty : public UxTreeNode {
+public:
+    NqProperty(const char* name, const char* value);
+    ~NqProperty() override;
+    UX_DECLARE_CLASS();
+
+    /// Copies the value into out.
+    void getValue(UxString* out) const;
+    const UxString& value() const { return value_; }
+    void setValue(const char* value);
+    /// Length of the property's text: name and value together; 0 only when both are empty.
+    int getLength() const;
+
+    /// The display attribute, or null.
+    NqDisplayAttrProperty* getDisplayAttr() const { return displayAttr_.get(); }
+    /// Sets the display attribute (ownership passes; the old one is deleted).
+    void setDisplayAttr(NqDisplayAttrProperty* attr);
+
+    void accept(NqDbObjectVisitor& visitor);
+
+private:
+    UxString value_;
+    std::unique_ptr<NqDisplayAttrProperty> displayAttr_;
+};

@@ -1,0 +1,153 @@
+// Display attributes: how a property, a symbol or a pin is shown.
+#pragma once
+
+#include "NqDbObject.h"
+#include "NqGraphics.h"
+#include "UxTypes.h"
+
+#include <memory>
+
+/// Base of the display attributes. A display attribute is owned by the object
+/// it describes, which is its parent.
+class NqDisplayAttr : public NqDbObject {
+public:
+    UX_DECLARE_CLASS();
+};
+
+/// Where and how a property is shown. Its parent is the NqProperty. Every
+/// getter gives an object (never null); setters take ownership.
+class NqDisplayAttrProperty : public NqDisplayAttr {
+public:
+    /// Location (x, y), character height, rotation, justification and
+    /// visibility codes (domain 3), the parameter flag, a colour (null: 0) and
+    /// an unused object pointer.
+    NqDisplayAttrProperty(int x = 0, int y = 0, int charHeight = 0, int rotation = 0,
+                          int justification = 0, int visibility = 0, bool parameter = false,
+                          UxColor* color = nullptr, UxObject* unused = nullptr);
+    UX_DECLARE_CLASS();
+
+    void setCharHeight(int height) { charHeight_ = height; }
+    void setLocation(int x, int y) {
+        x_ = x;
+        y_ = y;
+    }
+    void setColor(UxColor* color);
+    void setRotation(UxRotation* rotation);
+    void setPropVisibility(NqPropVisibility* visibility);
+    void setJustification(UxJustification* justification);
+    void setParameter(bool parameter) { parameter_ = parameter; }
+
+    void getLocation(NqPoint2D* out) const { out->set(x_, y_); }
+    int getX() const { return x_; }
+    int getY() const { return y_; }
+    int getCharHeight() const { return charHeight_; }
+    UxRotation* getRotation() const { return rotation_.get(); }
+    UxJustification* getJustification() const { return justification_.get(); }
+    NqPropVisibility* getPropVisibility() const { return visibility_.get(); }
+    UxColor* getColor() const { return color_.get(); }
+    bool isParameter() const { return parameter_; }
+
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    int x_, y_;
+    int charHeight_;
+    std::unique_ptr<UxRotation> rotation_;
+    std::unique_ptr<UxJustification> justification_;
+    std::unique_ptr<NqPropVisibility> visibility_;
+    std::unique_ptr<UxColor> color_;
+    bool parameter_;
+};
+
+/// The symbol's display attribute: its bounding box.
+class NqDisplayAttrSymbol : public NqDisplayAttr {
+public:
+    UX_DECLARE_CLASS();
+    /// Keeps the four values of rect (left, top, right, bottom).
+    void setBoundingBox(const NqRectangle* rect);
+    /// Writes the four kept values into rect (all 0 until set).
+    void getBoundingBox(NqRectangle* rect) const;
+    bool hasBoundingBox() const { return hasBox_; }
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
+    bool hasBox_ = false;
+};
+
+class NqDisplayAttrSymbolPort;
+
+/// The drawing of a pin: the pin line from the hot spot. Its parent is the
+/// pin's NqDisplayAttrSymbolPort.
+///
+/// Side codes follow the files' convention, y growing upward: side 0 runs from
+/// the hot spot toward -y (a pin on the top edge), 1 toward +y (bottom edge),
+/// 2 toward +x (left edge), 3 toward -x (right edge). A pin line for any other
+/// side code runs toward +x and keeps its code.
+class NqPinShape : public NqGraphic {
+public:
+    UX_DECLARE_CLASS();
+
+    /// Draws the pin line of attr's pin: from its hot spot, stubLength units in
+    /// the direction of its side code, in the line style named lineStyleName
+    /// ("Line" solid, "Line-Dot" dotted). Replaces an earlier line. The three
+    /// further arguments are unused.
+    void buildPinLine(const char* lineStyleName, NqDisplayAttrSymbolPort* attr, int unused1,
+                      int stubLength, int unused2, Domain domain);
+    /// Moves point to the far end of the pin line, hotSpot being the line's
+    /// start, and sets side to the side code of the line's direction. Side 5
+    /// means the host cannot tell: there is no line, the line has no length, or
+    /// its side code is not one of 0 to 3 (point is then still moved to the end).
+    void getPinEndPoint(NqPoint2D* point, const NqPoint2D* hotSpot, int& side) const;
+
+    /// The pin line, or null before buildPinLine.
+    NqLine2D* getPinLine() const { return line_; }
+    /// The line-style name given to buildPinLine ("Line" before).
+    const UxString& getLineStyleName() const { return styleName_; }
+    int getStubLength() const { return stub_; }
+
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    NqLine2D* line_ = nullptr; // a child of this node
+    UxString styleName_{"Line"};
+    int stub_ = 0;
+};
+
+/// How a pin is shown: its hot spot, pin shape, name location, label height,
+/// justification and rotation codes, and side. Its parent is the port.
+class NqDisplayAttrSymbolPort : public NqDisplayAttr {
+public:
+    NqDisplayAttrSymbolPort(int hotX, int hotY, int nameX, int nameY, int height,
+                            int justification, int rotation);
+    UX_DECLARE_CLASS();
+
+    void setPinSide(int side) { side_ = side; }
+    int getPinSide() const { return side_; }
+    /// The pin shape; never null, owned by this attribute.
+    NqPinShape* getPinShape() const { return shape_; }
+    /// Lays out the pin's attributes for a side. The name location comes from
+    /// the file, so the host has nothing to move; the call is kept for callers.
+    void adjustPortAttributesForLocation(int side, int unused1, int unused2);
+
+    NqPoint2D* getHotSpot() { return &hotSpot_; }
+    const NqPoint2D* getHotSpot() const { return &hotSpot_; }
+    /// The name rotation code it was built with.
+    UxRotation* getRotation() const { return rotation_.get(); }
+    UxJustification* getJustification() const { return justification_.get(); }
+    int getNameLocX() const { return nameX_; }
+    int getNameLocY() const { return nameY_; }
+    /// The label size it was built with.
+    int getHeight() const { return height_; }
+
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    NqPoint2D hotSpot_;
+    int nameX_, nameY_;
+    int height_;
+    std::unique_ptr<UxJustification> justification_;
+    std::unique_ptr<UxRotation> rotation_;
+    int side_ = 0;
+    NqPinShape* shape_; // a child of this node
+};

@@ -1,0 +1,213 @@
+// Graphics of the symbol data model and the host's drawing utilities.
+#pragma once
+
+#include "NqDbObject.h"
+#include "UxTypes.h"
+
+#include <memory>
+
+/// Base of every drawn object; also holds the host's drawing utilities.
+class NqGraphic : public NqDbObject {
+public:
+    UX_DECLARE_CLASS();
+
+    /// Moves (x, y) to the closest point of a grid; grid -1 is the host's grid,
+    /// whose pitch is 1, so that symbol coordinates stay exact.
+    static void getClosestGridPoint(int& x, int& y, int grid);
+    /// The host's pin text height: 10.
+    static int getDefaultPinTextHeight();
+    /// Converts host units to inches: the host draws 100 units to the inch.
+    static double grid2Inches(int value);
+    /// Rounds half away from zero, clamped to the int range (NaN gives 0).
+    static int round(double value);
+};
+
+/// A point of the data model (the vertices of polylines, hot spots).
+class NqPoint2D : public UxObject {
+public:
+    NqPoint2D(int x = 0, int y = 0) : x_(x), y_(y) {}
+    UX_DECLARE_CLASS();
+
+    int getX() const { return x_; }
+    int getY() const { return y_; }
+    void setX(int x) { x_ = x; }
+    void setY(int y) { y_ = y; }
+    void set(int x, int y) {
+        x_ = x;
+        y_ = y;
+    }
+
+private:
+    int x_;
+    int y_;
+};
+
+/// Colour, line style and line width of a drawn object. The object owns them;
+/// a setter takes ownership of what it is given, and a getter never gives null.
+class NqGraphicAttributes {
+public:
+    NqGraphicAttributes();
+    NqGraphicAttributes(int color, int style, int width);
+    UxColor* getColor() const { return color_.get(); }
+    UxLineStyle* getLineStyle() const { return style_.get(); }
+    UxLineWidth* getLineWidth() const { return width_.get(); }
+    void setColor(UxColor* color);
+    void setLineStyle(UxLineStyle* style);
+    void setLineWidth(UxLineWidth* width);
+
+private:
+    std::unique_ptr<UxColor> color_;
+    std::unique_ptr<UxLineStyle> style_;
+    std::unique_ptr<UxLineWidth> width_;
+};
+
+class NqLine2D : public NqGraphic, public NqGraphicAttributes {
+public:
+    NqLine2D(int x1, int y1, int x2, int y2, int color = 2, int style = 0, int width = 0);
+    UX_DECLARE_CLASS();
+    int getX1() const { return x1_; }
+    int getY1() const { return y1_; }
+    int getX2() const { return x2_; }
+    int getY2() const { return y2_; }
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    int x1_, y1_, x2_, y2_;
+};
+
+/// A closed figure given by its points; written like a polyline.
+class NqPolygon : public NqGraphic, public NqGraphicAttributes {
+public:
+    NqPolygon(int color = 2, int style = 0, int width = 0);
+    UX_DECLARE_CLASS();
+    /// The points in order (NqPoint2D objects, owned by the list).
+    UxListOb* getPointList() const { return &points_; }
+    void addPoint(int x, int y);
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    mutable UxListOb points_{true};
+};
+
+/// An open line through its points.
+class NqPolyLine : public NqPolygon {
+public:
+    using NqPolygon::NqPolygon;
+    UX_DECLARE_CLASS();
+    void accept(NqDbObjectVisitor& visitor) override;
+};
+
+/// An arc: either a centre, two radii and start and stop angles in degrees
+/// (a circle runs from 0.0 to 360.0), or three points the arc passes through
+/// (start, a point on the way, end).
+class NqArc : public NqGraphic, public NqGraphicAttributes {
+public:
+    NqArc(int cx, int cy, int rx, int ry, double start, double stop, int color = 2, int style = 0,
+          int width = 0);
+    NqArc(int x1, int y1, int x2, int y2, int x3, int y3, int color = 2, int style = 0,
+          int width = 0);
+    UX_DECLARE_CLASS();
+
+    bool isThreePoint() const { return threePoint_; }
+    /// The start angle; for a three-point arc the angle of its first point seen
+    /// from the centre of the circle through the three (0.0 when they are collinear).
+    double getStartAngle() const;
+    /// The stop angle; for a three-point arc start plus the swept angle.
+    double getStopAngle() const;
+    /// Centre form. For a three-point arc: the centre and radius of the circle
+    /// through the points (rounded; the midpoint of the ends when collinear).
+    void getArc(int& cx, int& cy, int& rx, int& ry, double& start, double& stop, UxColor*& color,
+                UxLineStyle*& style, UxLineWidth*& width) const;
+    /// Three-point form. For a centre-form arc: the points at the start angle,
+    /// halfway and at the stop angle, rounded.
+    void getArc(NqPoint2D* p1, NqPoint2D* p2, NqPoint2D* p3, UxColor*& color, UxLineStyle*& style,
+                UxLineWidth*& width) const;
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    bool threePoint_;
+    int cx_ = 0, cy_ = 0, rx_ = 0, ry_ = 0;
+    double start_ = 0.0, stop_ = 0.0;
+    int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0, x3_ = 0, y3_ = 0;
+};
+
+/// A box given by left, top, right, bottom. Null attribute objects give the defaults.
+class NqRectangle : public NqGraphic, public NqGraphicAttributes {
+public:
+    NqRectangle(int left = 0, int top = 0, int right = 0, int bottom = 0, UxColor* color = nullptr,
+                UxLineStyle* style = nullptr, UxLineWidth* width = nullptr);
+    UX_DECLARE_CLASS();
+    int getLeft() const { return left_; }
+    int getTop() const { return top_; }
+    int getRight() const { return right_; }
+    int getBottom() const { return bottom_; }
+    void set(int left, int top, int right, int bottom);
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    int left_, top_, right_, bottom_;
+};
+
+/// A picture; the symbol file keeps only its rectangle.
+class NqBitmap : public NqRectangle {
+public:
+    using NqRectangle::NqRectangle;
+    UX_DECLARE_CLASS();
+    void accept(NqDbObjectVisitor& visitor) override;
+};
+
+/// An ellipse; the symbol file has no record for it.
+class NqEllipse : public NqGraphic, public NqGraphicAttributes {
+public:
+    NqEllipse(int cx, int cy, int rx, int ry) : cx_(cx), cy_(cy), rx_(rx), ry_(ry) {}
+    UX_DECLARE_CLASS();
+    int getCenterX() const { return cx_; }
+    int getCenterY() const { return cy_; }
+    int getRadiusX() const { return rx_; }
+    int getRadiusY() const { return ry_; }
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    int cx_, cy_, rx_, ry_;
+};
+
+/// An IEEE logic symbol shape; the symbol file has no record for it.
+class NqIEEEShape : public NqGraphic {
+public:
+    explicit NqIEEEShape(int code = 0) : code_(code) {}
+    UX_DECLARE_CLASS();
+    int getCode() const { return code_; }
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    int code_;
+};
+
+/// A comment text: one or more lines (separated by LF) at a location, with a box.
+class NqCommentText : public NqGraphic {
+public:
+    NqCommentText(const char* text, int bx1, int by1, int bx2, int by2, int x, int y, int rotation,
+                  int charHeight, int color, int justification);
+    UX_DECLARE_CLASS();
+
+    const char* getText() const { return text_.getChar(); }
+    const UxString& text() const { return text_; }
+    void getLocation(NqPoint2D* out) const { out->set(x_, y_); }
+    int getCharHeight() const { return charHeight_; }
+    UxRotation* getRotation() const { return rotation_.get(); }
+    UxJustification* getJustification() const { return justification_.get(); }
+    UxColor* getColor() const { return color_.get(); }
+    /// Takes ownership.
+    void setColor(UxColor* color);
+    void getBox(int& x1, int& y1, int& x2, int& y2) const;
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    UxString text_;
+    int bx1_, by1_, bx2_, by2_;
+    int x_, y_;
+    int charHeight_;
+    std::unique_ptr<UxRotation> rotation_;
+    std::unique_ptr<UxJustification> justification_;
+    std::unique_ptr<UxColor> color_;
+};

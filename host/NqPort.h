@@ -1,0 +1,125 @@
+// Ports of a symbol: scalar pins, vector bits, bundles and the references to them.
+#pragma once
+
+#include "NqDbObject.h"
+#include "NqDisplayAttr.h"
+#include "UxString.h"
+
+#include <memory>
+
+/// A port of a symbol. A port that stands on the symbol as a pin has a
+/// display attribute (NqDisplayAttrSymbolPort); interface ports that pins
+/// refer to have none. Its properties ("PIN_TEXT", "$PN", pin attributes) are
+/// its children.
+class NqPort : public NqDbObject {
+public:
+    explicit NqPort(const char* name);
+    ~NqPort() override;
+    UX_DECLARE_CLASS();
+
+    /// The pin's display attribute, or null for an interface port.
+    NqDisplayAttrSymbolPort* getDisplayAttrSymbolPort() const { return displayAttr_.get(); }
+    NqDisplayAttr* getDisplayAttr() const override;
+    /// Gives the port a display attribute (ownership passes).
+    void setDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr);
+
+    /// Whether the pin is shown; a pin that is not shown is left out of exports.
+    /// The flag of isDisplayed is accepted for callers that pass it and unused.
+    bool isDisplayed(bool unused) const { return displayed_; }
+    void setDisplayed(bool displayed) { displayed_ = displayed; }
+
+    /// The host pin-type number (NqUtil); 0 when the pin has none.
+    int getPinTypeCode() const { return pinType_; }
+    void setPinTypeCode(int code) { pinType_ = code; }
+
+    /// Start visit, the display attribute (with its pin shape), then the
+    /// displayed properties except "$PN", then the closing visit. "$PN" is the
+    /// pin number, which the export writes from its pin-number table.
+    void accept(NqDbObjectVisitor& visitor) override;
+
+private:
+    std::unique_ptr<NqDisplayAttrSymbolPort> displayAttr_;
+    bool displayed_ = true;
+    int pinType_ = 0;
+};
+
+/// One bit of a vector: a base name and a bit index, named base<index>.
+/// A bit may carry a bit suffix: the text its name takes when the symbol does
+/// not use indexed bit naming (as in D0 for base D).
+class NqPortVectorBit : public NqPort {
+public:
+    NqPortVectorBit(const char* base, int index);
+    UX_DECLARE_CLASS();
+
+    int getBitIndex() const { return index_; }
+    const UxString& getBase() const { return base_; }
+    /// Writes base<index> into out. The flag is unused.
+    void getFullName(UxString* out, bool unused) const;
+    bool hasBitSuffix() const { return !suffix_.isEmpty(false); }
+    UxString* getBitSuffix() { return &suffix_; }
+    void setBitSuffix(const char* suffix) { suffix_ = suffix; }
+
+private:
+    UxString base_;
+    int index_;
+    UxString suffix_;
+};
+
+/// A bus: a base name, a left and a right index, one member bit per index
+/// from left to right (in that order), owned by the bundle.
+class NqPortBundled : public NqPort {
+public:
+    /// The widest bundle the host builds; wider ranges become scalar ports.
+    static constexpr int kMaxWidth = 4096;
+
+    NqPortBundled(const char* base, int left, int right);
+    UX_DECLARE_CLASS();
+
+    int getLeftIndex() const { return left_; }
+    int getRightIndex() const { return right_; }
+    /// Non-zero when pin numbers are listed from the last member to the first.
+    /// Bundles built from names have 0.
+    int getOrderFlag() const { return order_; }
+    void setOrderFlag(int flag) { order_ = flag; }
+    /// The member bits (NqPortVectorBit), left index first.
+    UxListOb* getMemberList() const { return &members_; }
+
+private:
+    int left_, right_;
+    int order_ = 0;
+    mutable UxListOb members_{true};
+};
+
+/// A pin that stands for another port of the symbol: a scalar NqPort or an
+/// NqPortVectorBit. The reference keeps the pin's full name.
+class NqPortReference : public NqPort {
+public:
+    NqPortReference(const char* name, NqPort* target);
+    UX_DECLARE_CLASS();
+    /// The port referred to (owned by the symbol).
+    NqPort* getReferencedPort() const { return target_; }
+
+private:
+    NqPort* target_;
+};
+
+/// The host's rules for low-asserted pin names.
+///
+/// In the host's own form (domain 0) a low-asserted name ends with a backslash,
+/// put before any bit part: RESET\, D\<0>, A\<7..0>. A name read from a symbol
+/// file cannot hold a backslash of its own (the import escapes it), so the
+/// suffix never clashes with a real name. Normalised for the symbol file
+/// (domain 1) the suffix is "*".
+class NqStrategyPort {
+public:
+    /// True when the host-form name is low-asserted: it ends with the backslash,
+    /// directly or before a bit part.
+    static bool isLowAsserted(const UxString* name);
+    /// Rewrites the assertion suffix of name from domain from to domain to
+    /// (0 to 1: a final backslash, or one before a bit part, becomes "*").
+    static void normalizeForAssertion(UxString* name, Domain from, Domain to);
+    /// The suffix that marks a name read from a file low-asserted: a backslash.
+    static UxString* getNorvoReadAssertionStr();
+    /// The suffix of a low-asserted name in file form, and of a low-asserted pin text: "*".
+    static UxString* getNorvoWriteAssertionStr();
+};

@@ -1,0 +1,45 @@
+// Buffered reading of a file line by line.
+#pragma once
+
+#include "UxObject.h"
+#include "UxString.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+/// Reads a file in large blocks and hands it out one physical line at a time.
+///
+/// A line ends at LF; a CR just before the LF is dropped, so LF and CRLF files
+/// read alike. The last line needs no line end. NUL bytes are kept. Not copyable.
+class UxFileInputStream : public UxObject {
+public:
+    explicit UxFileInputStream(const char* path);
+    UxFileInputStream(const UxFileInputStream&) = delete;
+    UxFileInputStream& operator=(const UxFileInputStream&) = delete;
+    ~UxFileInputStream() override;
+    UX_DECLARE_CLASS();
+
+    /// Opens the file for reading; false when it cannot be opened.
+    bool open();
+    /// Non-zero while the file is open.
+    int isOpen() const { return file_ != nullptr ? 1 : 0; }
+    void close();
+    /// The path given at construction; owned by the stream.
+    UxString* getPath() { return &path_; }
+    const UxString* getPath() const { return &path_; }
+    /// Reads the next physical line into line (without its line end); false at the end.
+    bool readLine(std::string& line);
+    /// True when the last read failed for another reason than the end of the file.
+    bool hasError() const { return error_; }
+
+private:
+    bool fill();
+    UxString path_;
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    bool error_ = false;
+};

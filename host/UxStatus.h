@@ -1,0 +1,56 @@
+// Messages and the status object into which problems are reported.
+#pragma once
+
+#include "UxObject.h"
+#include "UxString.h"
+
+#include <memory>
+#include <vector>
+
+/// One catalogue message: a catalogue name, a message number and up to three
+/// text arguments. Absent arguments are null at construction and read as empty.
+class UxMessage : public UxObject {
+public:
+    UxMessage(const char* catalogue, const char* number, const char* arg1 = nullptr,
+              const char* arg2 = nullptr, const char* arg3 = nullptr);
+    UX_DECLARE_CLASS();
+
+    const UxString& getCatalogue() const { return catalogue_; }
+    const UxString& getNumber() const { return number_; }
+    /// Number of arguments that were given (0 to 3).
+    int getArgumentCount() const { return argCount_; }
+    /// Argument k (0 to 2); empty for an absent one.
+    const UxString& getArgument(int k) const;
+
+private:
+    UxString catalogue_;
+    UxString number_;
+    UxString args_[3];
+    int argCount_ = 0;
+};
+
+/// Collects the messages of one operation and whether it failed.
+class UxStatus : public UxObject {
+public:
+    UxStatus() = default;
+    UxStatus(const UxStatus&) = delete;
+    UxStatus& operator=(const UxStatus&) = delete;
+    UX_DECLARE_CLASS();
+
+    /// Takes ownership of message and keeps it, in order.
+    void addMessage(UxMessage* message);
+    /// With ignoreMessages, true unless the status was set failed; otherwise also
+    /// false when it holds a message.
+    bool isOk(bool ignoreMessages) const;
+    /// Marks the status failed and returns it.
+    UxStatus* setFailed();
+    bool isFailed() const { return failed_; }
+
+    int getMessageCount() const { return static_cast<int>(messages_.size()); }
+    const UxMessage* getMessage(int k) const;
+    const std::vector<std::unique_ptr<UxMessage>>& messages() const { return messages_; }
+
+private:
+    std::vector<std::unique_ptr<UxMessage>> messages_;
+    bool failed_ = false;
+};

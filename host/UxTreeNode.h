@@ -1,0 +1,54 @@
+// A named node of a tree: settings, map tables and the data model are built from them.
+#pragma once
+
+#include "UxListOb.h"
+#include "UxObject.h"
+#include "UxString.h"
+
+/// A node with a name, a value text, a parent and children in order.
+///
+/// A node owns the children added to it with addChild and deletes them with
+/// itself; a child knows its parent. Not copyable.
+class UxTreeNode : public UxObject {
+public:
+    UxTreeNode();
+    explicit UxTreeNode(const char* name);
+    UxTreeNode(const UxTreeNode&) = delete;
+    UxTreeNode& operator=(const UxTreeNode&) = delete;
+    ~UxTreeNode() override;
+    UX_DECLARE_CLASS();
+
+    void setName(const char* name);
+    /// The node's name; never null, owned by the node.
+    UxString* getName() const;
+    /// The node's value text; never null, owned by the node.
+    UxString* getNodeValue() const;
+    void setNodeValue(const char* value);
+
+    UxTreeNode* getParent() const { return parent_; }
+    void setParent(UxTreeNode* parent) { parent_ = parent; }
+    /// The nearest ancestor (not the node itself) whose isKindOf(className) is true, or null.
+    UxTreeNode* getParentWithClassType(const char* className) const;
+
+    /// Adds child, which the node then owns. mode 1 with position -1 appends; any
+    /// other position inserts before the child at that index (appending when past the end).
+    void addChild(UxTreeNode* child, int mode = 1, int position = -1);
+    /// Removes child and deletes it; false when it is not a child of this node.
+    bool deleteChild(UxTreeNode* child);
+    int getChildCount() const;
+    /// The first child with the given name (byte-exact), or null.
+    UxTreeNode* findChild(const char* name) const;
+
+    void initChildIter(UxPosition& pos) const;
+    /// The next child of the walk, or null at the end.
+    UxTreeNode* getNextChild(UxPosition& pos) const;
+
+    /// The children in order, for modern C++ callers.
+    const UxListOb& children() const { return children_; }
+
+private:
+    UxString name_;
+    UxString value_;
+    UxTreeNode* parent_ = nullptr;
+    mutable UxListOb children_{true};
+};
