@@ -1,0 +1,60 @@
+// The command's message catalogue "kxj".
+#include "Messages.h"
+
+#include <cstring>
+
+namespace tarvex::cli {
+
+namespace {
+
+bool isNumber(const UxMessage& m, const char* number) {
+    return std::strcmp(m.getNumber().getChar(), number) == 0;
+}
+
+bool isKxj(const UxMessage& m) { return std::strcmp(m.getCatalogue().getChar(), "kxj") == 0; }
+
+} // namespace
+
+std::string messageText(const UxMessage& m) {
+    if (isKxj(m)) {
+        if (isNumber(m, "247")) {
+            return "unsupported block type in \"Y\" record (only 0 to 4 are known); reading goes on";
+        }
+        if (isNumber(m, "239")) {
+            return "pin without a name; it is named \"pin_name\"";
+        }
+        if (isNumber(m, "319")) {
+            return "pin named NC has pin type \"" + m.getArgument(0).str() +
+                   "\"; its pin type is set to NC";
+        }
+    }
+    std::string text = "message " + m.getNumber().str() + " of catalogue " + m.getCatalogue().str();
+    for (int k = 0; k < m.getArgumentCount(); ++k) {
+        text += k == 0 ? ": " : ", ";
+        text += m.getArgument(k).str();
+    }
+    return text;
+}
+
+std::string formatMessage(const std::string& file, const UxMessage& m) {
+    std::string where = file;
+    if (isKxj(m) && isNumber(m, "247")) {
+        // 247 carries the path and the line of the "Y" record.
+        if (!m.getArgument(0).isEmpty(false)) {
+            where = m.getArgument(0).str();
+        }
+        if (!m.getArgument(1).isEmpty(false)) {
+            where += ":" + m.getArgument(1).str();
+        }
+    }
+    return where + ": warning: " + messageText(m) + " [" + m.getCatalogue().str() + " " +
+           m.getNumber().str() + "]";
+}
+
+void printMessages(std::ostream& out, const std::string& file, const UxStatus& status) {
+    for (const auto& m : status.messages()) {
+        out << formatMessage(file, *m) << '\n';
+    }
+}
+
+} // namespace tarvex::cli

@@ -1,0 +1,44 @@
+// tarvex: imports, checks, converts and draws ViewLogic ASCII symbols.
+#include "Commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv) {
+    using namespace tarvex::cli;
+    CLI::App app{"tarvex: read, check, convert and draw ViewLogic ASCII symbol files"};
+    app.set_version_flag("--version", std::string("tarvex ") + TARVEX_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+
+    Run run;
+    app.add_flag("-q,--quiet", run.quiet, "Print no warnings and no summary");
+    app.add_flag("--strict", run.strict, "Treat any warning as a failure (exit status 1)");
+
+    addRecordsCommand(app, run);
+    addSettingsCommand(app, run);
+    addImportCommand(app, run);
+    addExportCommand(app, run);
+    addConvertCommand(app, run);
+    addRenderCommand(app, run);
+    addGalleryCommand(app, run);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "tarvex: %s\n", e.what());
+        return ExitUsage;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarvex: %s\n", e.what());
+        return ExitFailed;
+    }
+    return run.exitCode;
+}
