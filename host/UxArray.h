@@ -11,7 +11,7 @@
 /// when they are removed and with itself. Not copyable. The two further flags
 /// have no effect.
 class UxArrayOb : public UxObject {
-public:
+  public:
     explicit UxArrayOb(bool ownsElements = true, bool unused1 = false, bool unused2 = false);
     UxArrayOb(const UxArrayOb&) = delete;
     UxArrayOb& operator=(const UxArrayOb&) = delete;
@@ -21,6 +21,9 @@ public:
     void add(UxObject* obj);
     /// The element at k, or null when k is outside the array.
     UxObject* getAt(int k) const;
+    /// Puts obj at k, growing the array with nulls as needed; an owning array
+    /// deletes the element it replaces. k must not be negative.
+    void setAt(int k, UxObject* obj);
     int getSize() const;
     /// Removes (and, when owning, deletes) every element.
     void removeAll();
@@ -28,14 +31,14 @@ public:
 
     const std::vector<UxObject*>& items() const { return items_; }
 
-private:
+  private:
     std::vector<UxObject*> items_;
     bool owns_;
 };
 
 /// An array of unsigned 16-bit values (column indices of a map row).
 class UxArrayWord : public UxObject {
-public:
+  public:
     UxArrayWord() = default;
     UX_DECLARE_CLASS();
 
@@ -46,6 +49,6 @@ public:
 
     const std::vector<std::uint16_t>& items() const { return items_; }
 
-private:
+  private:
     std::vector<std::uint16_t> items_;
 };

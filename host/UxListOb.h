@@ -8,12 +8,14 @@
 #include <list>
 
 /// A place in a UxListOb. getNext gives the element at the place and moves on,
-/// so removing the element just given does not disturb the walk.
+/// so removing the element just given does not disturb the walk. Removing the
+/// element a caller's position is about to give invalidates that position (the
+/// list's own cursor is kept valid).
 class UxPosition {
-public:
+  public:
     UxPosition() = default;
 
-private:
+  private:
     friend class UxListOb;
     std::list<UxObject*>::iterator next_{};
     const void* list_ = nullptr;
@@ -28,7 +30,7 @@ private:
 /// Walk with the list's own cursor (initPosition(nullptr), then getNext(nullptr)
 /// until null) or with a caller's UxPosition.
 class UxListOb : public UxObject {
-public:
+  public:
     explicit UxListOb(bool ownsElements = true, bool unused1 = false, bool unused2 = false);
     UxListOb(const UxListOb&) = delete;
     UxListOb& operator=(const UxListOb&) = delete;
@@ -39,6 +41,9 @@ public:
     void add(UxObject* obj);
     /// Inserts obj at the head in constant time.
     void addHead(UxObject* obj);
+    /// Inserts obj before the element at index; appends when index is negative
+    /// or past the end.
+    void insertAt(int index, UxObject* obj);
     /// Removes obj (deleting it when the list owns it); false when it is not in the list.
     bool remove(UxObject* obj);
     /// Removes obj without deleting it, even from an owning list; false when absent.
@@ -59,7 +64,7 @@ public:
     /// Direct access for modern C++ callers.
     const std::list<UxObject*>& items() const { return items_; }
 
-private:
+  private:
     std::list<UxObject*> items_;
     UxPosition cursor_;
     bool owns_;

@@ -1,0 +1,3 @@
+#include "UxPoint.h"
+
+UX_DEFINE_CLASS(UxPoint, UxObject)

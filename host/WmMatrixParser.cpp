@@ -1,0 +1,204 @@
+#include "WmMatrixParser.h"
+
+#include <cassert>
+#include <climits>
+#include <string_view>
+
+UX_DEFINE_CLASS(UxParser, UxObject)
+UX_DEFINE_CLASS(WmMatrixMapData, UxTreeNode)
+UX_DEFINE_CLASS(WmMatrixParser, UxParser)
+
+WmMatrixMapData::WmMatrixMapData(int parserType, const char* rowType, const char* delimiter,
+                                 const char* /*readUpTo*/, UxTreeNode* /*optionalParams*/,
+                                 const UxArrayWord* columnMap, bool concatenateLastTokens)
+    : parserType_(parserType), rowType_(rowType), delimiter_(delimiter),
+      hasMap_(columnMap != nullptr), concatenate_(concatenateLastTokens) {
+    assert(parserType == 1 && "only delimiter splitting exists");
+    setName(rowType);
+    if (columnMap != nullptr)
+        for (std::uint16_t column : columnMap->items())
+            columnMap_.add(column);
+}
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+WmMatrixParser::WmMatrixParser(UxString* path, bool /*unused1*/, bool /*unused2*/,
+                               const char* continuationPrefix)
+    : inputStream(std::make_unique<UxFileInputStream>(path != nullptr ? path->getChar() : "")),
+      mapTable(std::make_unique<UxTreeNode>()), continuationPrefix_(continuationPrefix) {}
+
+// A copy reads the same file with the same prefix and reports to the same
+// status, but through a stream of its own (not yet opened) and a map table of
+// its own, which it builds when it first parses.
+WmMatrixParser::WmMatrixParser(const WmMatrixParser& other)
+    : UxParser(other),
+      inputStream(std::make_unique<UxFileInputStream>(other.inputStream->getPath()->getChar())),
+      status(other.status), mapTable(std::make_unique<UxTreeNode>()),
+      continuationPrefix_(other.continuationPrefix_) {}
+
+WmMatrixParser& WmMatrixParser::operator=(const WmMatrixParser& other) {
+    if (this == &other)
+        return *this;
+    UxParser::operator=(other);
+    inputStream = std::make_unique<UxFileInputStream>(other.inputStream->getPath()->getChar());
+    status = other.status;
+    mapTable = std::make_unique<UxTreeNode>();
+    continuationPrefix_ = other.continuationPrefix_;
+    rowIndex_.clear();
+    mapBuilt_ = false;
+    lineNumber = 0;
+    return *this;
+}
+
+WmMatrixParser::~WmMatrixParser() = default;
+
+UxStatus* WmMatrixParser::init(UxStatus* parseStatus) {
+    assert(parseStatus != nullptr && "init needs a status to report into");
+    status = parseStatus;
+    lineNumber = 0;
+    if (!inputStream->open())
+        return status != nullptr ? status->setFailed() : nullptr;
+    return status;
+}
+
+UxStatus* WmMatrixParser::read() {
+    return parse();
+}
+
+void WmMatrixParser::close() {
+    inputStream->close();
+}
+
+WmMatrixMapData* WmMatrixParser::getRowData(const UxString* rowType) {
+    if (rowType == nullptr)
+        return nullptr;
+    const auto it = rowIndex_.find(rowType->str());
+    return it != rowIndex_.end() ? it->second : nullptr;
+}
+
+int WmMatrixParser::matchExt2IntColumn(const WmMatrixMapData* rowData, int column) {
+    if (rowData == nullptr || column < 0)
+        return -1;
+    const UxArrayWord* map = rowData->getExtToIntColumnMap();
+    if (map == nullptr)
+        return column; // no map: tokens keep their order
+    return column < map->getSize() ? map->getAt(column) : -1;
+}
+
+void WmMatrixParser::splitLine(const std::string& line, const WmMatrixMapData& rowData,
+                               UxArrayOb& row) const {
+    const std::string& delimiter = rowData.getDelimiter().str();
+    const UxArrayWord* map = rowData.getExtToIntColumnMap();
+    const int mapSize = map != nullptr ? map->getSize() : 0;
+    if (map != nullptr && mapSize == 0)
+        return; // a map that takes no column gives no field
+    const bool concatenate = map != nullptr && rowData.getConcatenateLastTokens();
+    // A blank in the delimiter set stands for every run of blanks and tabs.
+    const bool blankRuns = delimiter.find(' ') != std::string::npos;
+    auto isDelimiter = [&](char c) {
+        return (blankRuns && isBlank(c)) || delimiter.find(c) != std::string::npos;
+    };
+    row.reserve(map != nullptr ? mapSize : 8);
+
+    const std::size_t n = line.size();
+    std::size_t pos = 0;
+    int token = 0;
+    for (;;) {
+        if (blankRuns)
+            while (pos < n && isDelimiter(line[pos]))
+                ++pos;
+        if (blankRuns && pos >= n)
+            break; // trailing blanks end the line, they make no empty field
+        if (map != nullptr && token >= mapSize)
+            break;
+        const int field = map != nullptr ? map->getAt(token) : token;
+        std::size_t end = pos;
+        if (concatenate && token == mapSize - 1) {
+            end = n; // the rest of the line as it stands
+        } else {
+            while (end < n && !isDelimiter(line[end]))
+                ++end;
+        }
+        row.setAt(field, new UxString(std::string_view(line).substr(pos, end - pos)));
+        ++token;
+        if (end >= n)
+            break;
+        pos = end + 1; // past the one delimiter (blank runs are skipped above)
+    }
+}
+
+UxStatus* WmMatrixParser::parse() {
+    if (!inputStream->isOpen())
+        return status;
+    if (!mapBuilt_) {
+        mapBuilt_ = true;
+        if (mapTable == nullptr)
+            mapTable = std::make_unique<UxTreeNode>();
+        buildMapTable();
+        rowIndex_.clear();
+        if (mapTable != nullptr)
+            for (UxObject* obj : mapTable->children().items())
+                if (obj->isKindOf("WmMatrixMapData")) {
+                    auto* rowData = static_cast<WmMatrixMapData*>(obj);
+                    rowIndex_.try_emplace(rowData->getRowType().str(), rowData);
+                }
+    }
+
+    const std::string_view prefix(continuationPrefix_.str());
+    std::string physical;
+    std::string pending; // the logical line waiting for possible continuations
+    bool havePending = false;
+    int pendingLine = 0;
+    int physicalLine = 0;
+    UxString line;
+    UxString rowType;
+
+    auto handle = [&](std::string& text, int number) {
+        lineNumber = number;
+        // Swap rather than copy: both buffers keep their capacity for the next lines.
+        line.str().swap(text);
+        rowType.empty();
+        if (usesRowTypes()) {
+            determineRowType(&line, &rowType);
+        } else if (mapTable != nullptr && mapTable->getChildCount() > 0) {
+            // A parser without row types splits every line by its first map row.
+            rowType = static_cast<WmMatrixMapData*>(mapTable->children().getHead())->getRowType();
+        }
+        if (rowType.isEmpty(false))
+            return;
+        const WmMatrixMapData* rowData = getRowData(&rowType);
+        if (rowData == nullptr)
+            return;
+        UxArrayOb row(true);
+        splitLine(line.str(), *rowData, row);
+        processRow(&row, status);
+    };
+
+    while (inputStream->readLine(physical)) {
+        if (physicalLine < INT_MAX)
+            ++physicalLine;
+        if (havePending && !prefix.empty() && physical.starts_with(prefix)) {
+            std::size_t from = prefix.size();
+            if (from < physical.size() && physical[from] == ' ')
+                ++from; // the one blank the writer puts after the prefix
+            pending.append(physical, from, std::string::npos);
+            continue;
+        }
+        if (havePending)
+            handle(pending, pendingLine);
+        pending.swap(physical);
+        havePending = true;
+        pendingLine = physicalLine;
+    }
+    if (havePending)
+        handle(pending, pendingLine);
+    if (inputStream->hasError() && status != nullptr)
+        status->setFailed(); // a read error must not pass for a complete file
+    return status;
+}
