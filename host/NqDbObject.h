@@ -19,7 +19,7 @@ class NqProperty;
 /// order, owned by the object. Its properties are also kept in a property list
 /// in creation order. Some objects have a display attribute, owned by them.
 class NqDbObject : public UxTreeNode {
-public:
+  public:
     NqDbObject() = default;
     explicit NqDbObject(const char* name) : UxTreeNode(name) {}
     ~NqDbObject() override;
@@ -42,20 +42,20 @@ public:
     /// Calls the visitor's start visit, walks everything below, then the closing visit.
     virtual void accept(NqDbObjectVisitor& visitor);
 
-protected:
+  protected:
     /// Appends a property child that was built elsewhere (takes ownership).
     NqProperty* adoptProperty(NqProperty* property);
     /// Visits the children in creation order.
     void acceptChildren(NqDbObjectVisitor& visitor);
 
-private:
+  private:
     mutable UxListOb properties_{false};
 };
 
 /// A named value attached to a data-model object; it may carry a display
 /// attribute (an NqDisplayAttrProperty), which makes it a displayed property.
 class NqProperty : public UxTreeNode {
-public:
+  public:
     NqProperty(const char* name, const char* value);
     ~NqProperty() override;
     UX_DECLARE_CLASS();
@@ -74,7 +74,7 @@ public:
 
     void accept(NqDbObjectVisitor& visitor);
 
-private:
+  private:
     UxString value_;
     std::unique_ptr<NqDisplayAttrProperty> displayAttr_;
 };

@@ -33,7 +33,7 @@ class NqProperty;
 /// one. Every operation returns the status given at construction; the base's
 /// operations do nothing else.
 class NqDbObjectVisitor : public UxObject {
-public:
+  public:
     /// status is kept (not owned); the list is unused.
     NqDbObjectVisitor(UxStatus* status, UxListOb* unused);
     UX_DECLARE_CLASS();
@@ -41,8 +41,12 @@ public:
     UxStatus* getStatus() const { return status_; }
 
 #define NQ_VISIT(Class)                                                                            \
-    virtual UxStatus* visitStart##Class(Class*) { return status_; }                                \
-    virtual UxStatus* visit##Class(Class*) { return status_; }
+    virtual UxStatus* visitStart##Class(Class*) {                                                  \
+        return status_;                                                                            \
+    }                                                                                              \
+    virtual UxStatus* visit##Class(Class*) {                                                       \
+        return status_;                                                                            \
+    }
 
     NQ_VISIT(NqSymbol)
     NQ_VISIT(NqArc)
@@ -63,6 +67,6 @@ public:
     NQ_VISIT(NqProperty)
 #undef NQ_VISIT
 
-private:
+  private:
     UxStatus* status_;
 };

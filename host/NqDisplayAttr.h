@@ -10,14 +10,14 @@
 /// Base of the display attributes. A display attribute is owned by the object
 /// it describes, which is its parent.
 class NqDisplayAttr : public NqDbObject {
-public:
+  public:
     UX_DECLARE_CLASS();
 };
 
 /// Where and how a property is shown. Its parent is the NqProperty. Every
 /// getter gives an object (never null); setters take ownership.
 class NqDisplayAttrProperty : public NqDisplayAttr {
-public:
+  public:
     /// Location (x, y), character height, rotation, justification and
     /// visibility codes (domain 3), the parameter flag, a colour (null: 0) and
     /// an unused object pointer.
@@ -49,7 +49,7 @@ public:
 
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     int x_, y_;
     int charHeight_;
     std::unique_ptr<UxRotation> rotation_;
@@ -61,7 +61,7 @@ private:
 
 /// The symbol's display attribute: its bounding box.
 class NqDisplayAttrSymbol : public NqDisplayAttr {
-public:
+  public:
     UX_DECLARE_CLASS();
     /// Keeps the four values of rect (left, top, right, bottom).
     void setBoundingBox(const NqRectangle* rect);
@@ -70,7 +70,7 @@ public:
     bool hasBoundingBox() const { return hasBox_; }
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     bool hasBox_ = false;
 };
@@ -85,7 +85,7 @@ class NqDisplayAttrSymbolPort;
 /// 2 toward +x (left edge), 3 toward -x (right edge). A pin line for any other
 /// side code runs toward +x and keeps its code.
 class NqPinShape : public NqGraphic {
-public:
+  public:
     UX_DECLARE_CLASS();
 
     /// Draws the pin line of attr's pin: from its hot spot, stubLength units in
@@ -105,21 +105,24 @@ public:
     /// The line-style name given to buildPinLine ("Line" before).
     const UxString& getLineStyleName() const { return styleName_; }
     int getStubLength() const { return stub_; }
+    /// The pin's side code when the line was built (0 before).
+    int getSide() const { return side_; }
 
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     NqLine2D* line_ = nullptr; // a child of this node
     UxString styleName_{"Line"};
     int stub_ = 0;
+    int side_ = 0;
 };
 
 /// How a pin is shown: its hot spot, pin shape, name location, label height,
 /// justification and rotation codes, and side. Its parent is the port.
 class NqDisplayAttrSymbolPort : public NqDisplayAttr {
-public:
-    NqDisplayAttrSymbolPort(int hotX, int hotY, int nameX, int nameY, int height,
-                            int justification, int rotation);
+  public:
+    NqDisplayAttrSymbolPort(int hotX, int hotY, int nameX, int nameY, int height, int justification,
+                            int rotation);
     UX_DECLARE_CLASS();
 
     void setPinSide(int side) { side_ = side; }
@@ -142,7 +145,7 @@ public:
 
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     NqPoint2D hotSpot_;
     int nameX_, nameY_;
     int height_;

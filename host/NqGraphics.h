@@ -8,7 +8,7 @@
 
 /// Base of every drawn object; also holds the host's drawing utilities.
 class NqGraphic : public NqDbObject {
-public:
+  public:
     UX_DECLARE_CLASS();
 
     /// Moves (x, y) to the closest point of a grid; grid -1 is the host's grid,
@@ -24,7 +24,7 @@ public:
 
 /// A point of the data model (the vertices of polylines, hot spots).
 class NqPoint2D : public UxObject {
-public:
+  public:
     NqPoint2D(int x = 0, int y = 0) : x_(x), y_(y) {}
     UX_DECLARE_CLASS();
 
@@ -37,7 +37,7 @@ public:
         y_ = y;
     }
 
-private:
+  private:
     int x_;
     int y_;
 };
@@ -45,7 +45,7 @@ private:
 /// Colour, line style and line width of a drawn object. The object owns them;
 /// a setter takes ownership of what it is given, and a getter never gives null.
 class NqGraphicAttributes {
-public:
+  public:
     NqGraphicAttributes();
     NqGraphicAttributes(int color, int style, int width);
     UxColor* getColor() const { return color_.get(); }
@@ -55,14 +55,14 @@ public:
     void setLineStyle(UxLineStyle* style);
     void setLineWidth(UxLineWidth* width);
 
-private:
+  private:
     std::unique_ptr<UxColor> color_;
     std::unique_ptr<UxLineStyle> style_;
     std::unique_ptr<UxLineWidth> width_;
 };
 
 class NqLine2D : public NqGraphic, public NqGraphicAttributes {
-public:
+  public:
     NqLine2D(int x1, int y1, int x2, int y2, int color = 2, int style = 0, int width = 0);
     UX_DECLARE_CLASS();
     int getX1() const { return x1_; }
@@ -71,13 +71,13 @@ public:
     int getY2() const { return y2_; }
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     int x1_, y1_, x2_, y2_;
 };
 
 /// A closed figure given by its points; written like a polyline.
 class NqPolygon : public NqGraphic, public NqGraphicAttributes {
-public:
+  public:
     NqPolygon(int color = 2, int style = 0, int width = 0);
     UX_DECLARE_CLASS();
     /// The points in order (NqPoint2D objects, owned by the list).
@@ -85,13 +85,13 @@ public:
     void addPoint(int x, int y);
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     mutable UxListOb points_{true};
 };
 
 /// An open line through its points.
 class NqPolyLine : public NqPolygon {
-public:
+  public:
     using NqPolygon::NqPolygon;
     UX_DECLARE_CLASS();
     void accept(NqDbObjectVisitor& visitor) override;
@@ -101,7 +101,7 @@ public:
 /// (a circle runs from 0.0 to 360.0), or three points the arc passes through
 /// (start, a point on the way, end).
 class NqArc : public NqGraphic, public NqGraphicAttributes {
-public:
+  public:
     NqArc(int cx, int cy, int rx, int ry, double start, double stop, int color = 2, int style = 0,
           int width = 0);
     NqArc(int x1, int y1, int x2, int y2, int x3, int y3, int color = 2, int style = 0,
@@ -124,7 +124,7 @@ public:
                 UxLineWidth*& width) const;
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     bool threePoint_;
     int cx_ = 0, cy_ = 0, rx_ = 0, ry_ = 0;
     double start_ = 0.0, stop_ = 0.0;
@@ -133,7 +133,7 @@ private:
 
 /// A box given by left, top, right, bottom. Null attribute objects give the defaults.
 class NqRectangle : public NqGraphic, public NqGraphicAttributes {
-public:
+  public:
     NqRectangle(int left = 0, int top = 0, int right = 0, int bottom = 0, UxColor* color = nullptr,
                 UxLineStyle* style = nullptr, UxLineWidth* width = nullptr);
     UX_DECLARE_CLASS();
@@ -144,13 +144,13 @@ public:
     void set(int left, int top, int right, int bottom);
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     int left_, top_, right_, bottom_;
 };
 
 /// A picture; the symbol file keeps only its rectangle.
 class NqBitmap : public NqRectangle {
-public:
+  public:
     using NqRectangle::NqRectangle;
     UX_DECLARE_CLASS();
     void accept(NqDbObjectVisitor& visitor) override;
@@ -158,7 +158,7 @@ public:
 
 /// An ellipse; the symbol file has no record for it.
 class NqEllipse : public NqGraphic, public NqGraphicAttributes {
-public:
+  public:
     NqEllipse(int cx, int cy, int rx, int ry) : cx_(cx), cy_(cy), rx_(rx), ry_(ry) {}
     UX_DECLARE_CLASS();
     int getCenterX() const { return cx_; }
@@ -167,25 +167,25 @@ public:
     int getRadiusY() const { return ry_; }
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     int cx_, cy_, rx_, ry_;
 };
 
 /// An IEEE logic symbol shape; the symbol file has no record for it.
 class NqIEEEShape : public NqGraphic {
-public:
+  public:
     explicit NqIEEEShape(int code = 0) : code_(code) {}
     UX_DECLARE_CLASS();
     int getCode() const { return code_; }
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     int code_;
 };
 
 /// A comment text: one or more lines (separated by LF) at a location, with a box.
 class NqCommentText : public NqGraphic {
-public:
+  public:
     NqCommentText(const char* text, int bx1, int by1, int bx2, int by2, int x, int y, int rotation,
                   int charHeight, int color, int justification);
     UX_DECLARE_CLASS();
@@ -202,7 +202,7 @@ public:
     void getBox(int& x1, int& y1, int& x2, int& y2) const;
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     UxString text_;
     int bx1_, by1_, bx2_, by2_;
     int x_, y_;

@@ -17,7 +17,7 @@ class NqShape; // the host's shape library; importers pass null
 /// domain; line styles are host style numbers. Arguments that the host does not
 /// use are accepted for callers that pass them.
 class NqLibDMPI {
-public:
+  public:
     /// Builds into symbol, which must outlive this object.
     explicit NqLibDMPI(NqSymbol* symbol);
 
@@ -44,8 +44,7 @@ public:
     /// A displayed property at (x, y); the two further location pairs are unused.
     NqProperty* addDisplayProp(const char* name, const char* value, int x, int y, int x2, int y2,
                                int x3, int y3, bool parameter, int size, int justification,
-                               int rotation, int visibility, int color, Domain domain,
-                               void* owner);
+                               int rotation, int visibility, int color, Domain domain, void* owner);
     /// A pin of the symbol, never null. The name decides its kind:
     /// - base<i> (i a decimal number): an NqPortReference named base<i> that
     ///   refers to the symbol's NqPortVectorBit (base, i);
@@ -60,11 +59,10 @@ public:
     NqPort* addSymbolPort(const char* name, bool unused1, bool unused2, bool unused3, int hotX,
                           int hotY, int hotX2, int hotY2, int nameX, int nameY, bool unused4,
                           bool unused5, int unused6, int unused7, int unused8, int unused9,
-                          bool unused10, int height, int justification, int rotation,
-                          Domain domain, void* owner, int unused11, UxString* pinType,
-                          UxString* unused12);
+                          bool unused10, int height, int justification, int rotation, Domain domain,
+                          void* owner, int unused11, UxString* pinType, UxString* unused12);
 
-private:
+  private:
     NqDbObject* ownerOf(const void* owner) const;
     NqSymbol* symbol_;
 };

@@ -12,7 +12,7 @@
 /// refer to have none. Its properties ("PIN_TEXT", "$PN", pin attributes) are
 /// its children.
 class NqPort : public NqDbObject {
-public:
+  public:
     explicit NqPort(const char* name);
     ~NqPort() override;
     UX_DECLARE_CLASS();
@@ -25,7 +25,7 @@ public:
 
     /// Whether the pin is shown; a pin that is not shown is left out of exports.
     /// The flag of isDisplayed is accepted for callers that pass it and unused.
-    bool isDisplayed(bool unused) const { return displayed_; }
+    bool isDisplayed(bool /*unused*/) const { return displayed_; }
     void setDisplayed(bool displayed) { displayed_ = displayed; }
 
     /// The host pin-type number (NqUtil); 0 when the pin has none.
@@ -37,7 +37,7 @@ public:
     /// pin number, which the export writes from its pin-number table.
     void accept(NqDbObjectVisitor& visitor) override;
 
-private:
+  private:
     std::unique_ptr<NqDisplayAttrSymbolPort> displayAttr_;
     bool displayed_ = true;
     int pinType_ = 0;
@@ -47,7 +47,7 @@ private:
 /// A bit may carry a bit suffix: the text its name takes when the symbol does
 /// not use indexed bit naming (as in D0 for base D).
 class NqPortVectorBit : public NqPort {
-public:
+  public:
     NqPortVectorBit(const char* base, int index);
     UX_DECLARE_CLASS();
 
@@ -59,7 +59,7 @@ public:
     UxString* getBitSuffix() { return &suffix_; }
     void setBitSuffix(const char* suffix) { suffix_ = suffix; }
 
-private:
+  private:
     UxString base_;
     int index_;
     UxString suffix_;
@@ -68,7 +68,7 @@ private:
 /// A bus: a base name, a left and a right index, one member bit per index
 /// from left to right (in that order), owned by the bundle.
 class NqPortBundled : public NqPort {
-public:
+  public:
     /// The widest bundle the host builds; wider ranges become scalar ports.
     static constexpr int kMaxWidth = 4096;
 
@@ -84,7 +84,7 @@ public:
     /// The member bits (NqPortVectorBit), left index first.
     UxListOb* getMemberList() const { return &members_; }
 
-private:
+  private:
     int left_, right_;
     int order_ = 0;
     mutable UxListOb members_{true};
@@ -93,13 +93,13 @@ private:
 /// A pin that stands for another port of the symbol: a scalar NqPort or an
 /// NqPortVectorBit. The reference keeps the pin's full name.
 class NqPortReference : public NqPort {
-public:
+  public:
     NqPortReference(const char* name, NqPort* target);
     UX_DECLARE_CLASS();
     /// The port referred to (owned by the symbol).
     NqPort* getReferencedPort() const { return target_; }
 
-private:
+  private:
     NqPort* target_;
 };
 
@@ -111,7 +111,7 @@ private:
 /// suffix never clashes with a real name. Normalised for the symbol file
 /// (domain 1) the suffix is "*".
 class NqStrategyPort {
-public:
+  public:
     /// True when the host-form name is low-asserted: it ends with the backslash,
     /// directly or before a bit part.
     static bool isLowAsserted(const UxString* name);

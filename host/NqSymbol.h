@@ -13,7 +13,7 @@
 /// and pins in creation order; it also owns the interface ports that pins
 /// refer to, one per name.
 class NqSymbol : public NqDbObject {
-public:
+  public:
     explicit NqSymbol(const char* name = "");
     ~NqSymbol() override;
     UX_DECLARE_CLASS();
@@ -36,7 +36,7 @@ public:
     /// Appends a graphic, property or port built elsewhere (takes ownership).
     void addObject(NqDbObject* object);
 
-private:
+  private:
     std::unique_ptr<NqDisplayAttrSymbol> displayAttr_;
     std::unordered_map<std::string, std::unique_ptr<NqPort>> interface_;
     bool indexedBitNaming_ = true;
@@ -44,7 +44,7 @@ private:
 
 /// A cell of a library: a named container of symbols.
 class NqCell : public NqDbObject {
-public:
+  public:
     explicit NqCell(const char* name);
     UX_DECLARE_CLASS();
 

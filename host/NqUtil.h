@@ -26,7 +26,7 @@ enum NqPinType : int {
 };
 
 class NqUtil {
-public:
+  public:
     /// The number of a pin-type text: a fixed name (ignoring letter case), an
     /// empty text 0, any other text a custom number (registered when
     /// create is true; 0 otherwise). Safe to call from several threads.

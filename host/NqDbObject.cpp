@@ -1,0 +1,115 @@
+#include "NqDbObject.h"
+
+#include "NqDbObjectVisitor.h"
+#include "NqDisplayAttr.h"
+
+#include <cassert>
+#include <cstring>
+
+UX_DEFINE_CLASS(NqDbObject, UxTreeNode)
+UX_DEFINE_CLASS(NqProperty, UxTreeNode)
+
+// The property list only refers to the properties; the tree owns them and
+// deletes them with the other children.
+NqDbObject::~NqDbObject() = default;
+
+NqProperty* NqDbObject::addProperty(const char* name, const char* value) {
+    return adoptProperty(new NqProperty(name, value));
+}
+
+NqProperty* NqDbObject::adoptProperty(NqProperty* property) {
+    assert(property != nullptr && "adopting a null property");
+    if (property == nullptr)
+        return nullptr;
+    addChild(property, 1, -1);
+    property->setParent(this);
+    properties_.add(property);
+    return property;
+}
+
+bool NqDbObject::deleteProperty(NqProperty* property) {
+    if (property == nullptr || property->getParent() != this)
+        return false;
+    if (!properties_.remove(property))
+        return false;
+    return deleteChild(property);
+}
+
+bool NqDbObject::getProperty(const char* name, NqProperty*& property) const {
+    property = nullptr;
+    if (name == nullptr)
+        return false;
+    const std::size_t length = std::strlen(name);
+    for (UxObject* item : properties_.items()) {
+        auto* candidate = static_cast<NqProperty*>(item);
+        const std::string& candidateName = candidate->getName()->str();
+        if (candidateName.size() == length && candidateName.compare(0, length, name) == 0) {
+            property = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NqDbObject::getProperty(const UxString* name, NqProperty*& property) const {
+    property = nullptr;
+    if (name == nullptr)
+        return false;
+    for (UxObject* item : properties_.items()) {
+        auto* candidate = static_cast<NqProperty*>(item);
+        if (candidate->getName()->str() == name->str()) {
+            property = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+void NqDbObject::accept(NqDbObjectVisitor& visitor) {
+    acceptChildren(visitor);
+}
+
+void NqDbObject::acceptChildren(NqDbObjectVisitor& visitor) {
+    UxPosition pos;
+    initChildIter(pos);
+    while (UxTreeNode* child = getNextChild(pos)) {
+        if (auto* object = dynamic_cast<NqDbObject*>(child))
+            object->accept(visitor);
+        else if (auto* property = dynamic_cast<NqProperty*>(child))
+            property->accept(visitor);
+    }
+}
+
+NqProperty::NqProperty(const char* name, const char* value)
+    : UxTreeNode(name != nullptr ? name : ""), value_(value != nullptr ? value : "") {}
+
+NqProperty::~NqProperty() = default;
+
+void NqProperty::getValue(UxString* out) const {
+    assert(out != nullptr && "getValue needs an output string");
+    if (out != nullptr)
+        *out = value_;
+}
+
+void NqProperty::setValue(const char* value) {
+    value_ = value != nullptr ? value : "";
+}
+
+int NqProperty::getLength() const {
+    const long long length = static_cast<long long>(getName()->str().size()) +
+                             static_cast<long long>(value_.str().size());
+    return length > 2147483647LL ? 2147483647 : static_cast<int>(length);
+}
+
+void NqProperty::setDisplayAttr(NqDisplayAttrProperty* attr) {
+    displayAttr_.reset(attr);
+    if (attr != nullptr)
+        attr->setParent(this);
+}
+
+void NqProperty::accept(NqDbObjectVisitor& visitor) {
+    visitor.visitStartNqProperty(this);
+    if (displayAttr_ != nullptr)
+        displayAttr_->accept(visitor);
+    visitor.visitNqProperty(this);
+}

@@ -1,0 +1,141 @@
+#include "NqPort.h"
+
+#include "NqDbObjectVisitor.h"
+#include "NqUtil.h"
+
+#include <cassert>
+#include <cstdint>
+
+UX_DEFINE_CLASS(NqPort, NqDbObject)
+UX_DEFINE_CLASS(NqPortVectorBit, NqPort)
+UX_DEFINE_CLASS(NqPortBundled, NqPort)
+UX_DEFINE_CLASS(NqPortReference, NqPort)
+
+// ---------------------------------------------------------------------------
+// Ports
+
+NqPort::NqPort(const char* name) : NqDbObject(name != nullptr ? name : "") {}
+
+NqPort::~NqPort() = default;
+
+NqDisplayAttr* NqPort::getDisplayAttr() const {
+    return displayAttr_.get();
+}
+
+void NqPort::setDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) {
+    displayAttr_.reset(attr);
+    if (attr != nullptr)
+        attr->setParent(this);
+}
+
+void NqPort::accept(NqDbObjectVisitor& visitor) {
+    visitor.visitStartNqPort(this);
+    if (displayAttr_ != nullptr)
+        displayAttr_->accept(visitor);
+    UxPosition pos;
+    initChildIter(pos);
+    while (UxTreeNode* child = getNextChild(pos)) {
+        if (auto* property = dynamic_cast<NqProperty*>(child)) {
+            // The pin number is written from the export's pin-number table,
+            // not as a displayed property.
+            if (property->getName()->str() != "$PN")
+                property->accept(visitor);
+        } else if (auto* object = dynamic_cast<NqDbObject*>(child)) {
+            object->accept(visitor);
+        }
+    }
+    visitor.visitNqPort(this);
+}
+
+// ---------------------------------------------------------------------------
+// Vector bits
+
+namespace {
+
+UxString bitName(const char* base, int index) {
+    UxString name;
+    NqUtil::formatVectorBitName(&name, base, index, -1, false, false);
+    return name;
+}
+
+} // namespace
+
+NqPortVectorBit::NqPortVectorBit(const char* base, int index)
+    : NqPort(bitName(base, index).getChar()), base_(base != nullptr ? base : ""), index_(index) {}
+
+void NqPortVectorBit::getFullName(UxString* out, bool /*unused*/) const {
+    assert(out != nullptr && "getFullName needs an output string");
+    if (out != nullptr)
+        NqUtil::formatVectorBitName(out, base_.getChar(), index_, -1, false, false);
+}
+
+// ---------------------------------------------------------------------------
+// Bundles
+
+NqPortBundled::NqPortBundled(const char* base, int left, int right)
+    : NqPort(base), left_(left), right_(right) {
+    const std::int64_t step = left <= right ? 1 : -1;
+    const std::int64_t width = (left <= right ? static_cast<std::int64_t>(right) - left
+                                              : static_cast<std::int64_t>(left) - right) +
+                               1;
+    assert(width <= kMaxWidth && "bundle wider than the host builds");
+    // Past the limit only the first kMaxWidth members are built; the building
+    // interface never asks for more.
+    const std::int64_t count = width < kMaxWidth ? width : kMaxWidth;
+    for (std::int64_t k = 0; k < count; ++k) {
+        auto* bit = new NqPortVectorBit(base, static_cast<int>(left + k * step));
+        bit->setParent(this);
+        members_.add(bit);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// References
+
+NqPortReference::NqPortReference(const char* name, NqPort* target)
+    : NqPort(name), target_(target) {}
+
+// ---------------------------------------------------------------------------
+// Assertion suffixes
+
+namespace {
+
+// Position of the backslash that marks a host-form name low-asserted, or -1:
+// the last byte, or the byte just before a trailing "<...>" bit part.
+int assertionPos(const std::string& s) {
+    if (s.empty())
+        return -1;
+    if (s.back() == '\\')
+        return static_cast<int>(s.size()) - 1;
+    if (s.back() != '>')
+        return -1;
+    const std::size_t open = s.rfind('<');
+    if (open == std::string::npos || open == 0 || s[open - 1] != '\\')
+        return -1;
+    return static_cast<int>(open) - 1;
+}
+
+} // namespace
+
+bool NqStrategyPort::isLowAsserted(const UxString* name) {
+    return name != nullptr && assertionPos(name->str()) >= 0;
+}
+
+void NqStrategyPort::normalizeForAssertion(UxString* name, Domain from, Domain to) {
+    if (name == nullptr || from != DomainHost || to != DomainNormal)
+        return;
+    const int pos = assertionPos(name->str());
+    if (pos >= 0)
+        name->setAt(pos, '*');
+}
+
+// The shared suffix texts; callers read them and must not change them.
+UxString* NqStrategyPort::getNorvoReadAssertionStr() {
+    static UxString suffix("\\");
+    return &suffix;
+}
+
+UxString* NqStrategyPort::getNorvoWriteAssertionStr() {
+    static UxString suffix("*");
+    return &suffix;
+}
