@@ -1,0 +1,877 @@
+// The export writer: ViewLogic record lines from a walk over a host symbol.
+#include "TarvexWriter.h"
+
+#include "NqUtil.h"
+#include "UxListOb.h"
+#include "UxObjFind.h"
+#include "UxStringTokenizer.h"
+#include "UxTreeNode.h"
+
+#include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+/// Longest piece of a property value on one physical line.
+constexpr std::size_t kWrapWidth = 60;
+/// Continuation between two pieces of one property value.
+constexpr std::string_view kContinuation = "\n+ ";
+
+/// The leading decimal integer of text, as atoi reads it, clamped to the int
+/// range (atoi itself is undefined on overflow).
+int toIntClamped(const char* text) {
+    errno = 0;
+    long value = std::strtol(text, nullptr, 10);
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+/// A visibility setting; a missing key reads as 0, like a text that is no number.
+int readVisibility(const char* path) {
+    UxStatus lookupStatus;
+    UxTreeNode* node = nullptr;
+    UxObjFind::findObj(path, node, &lookupStatus, false);
+    if (node == nullptr) {
+        return 0;
+    }
+    return toIntClamped(node->getNodeValue()->getChar());
+}
+
+/// A text copied from the model must not start a record of its own.
+void blankLineBreaks(std::string& text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+}
+
+/// White space in the sense of UxString::isEmpty(true).
+bool isBlankText(std::string_view text) {
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void appendInt(std::string& out, long long value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+/// Appends one line-free piece of a value, cut into pieces of at most 60
+/// bytes. A short piece goes whole; of a long one, a blank last piece is dropped.
+void appendWrapped(std::string& out, std::string_view segment) {
+    if (segment.size() <= kWrapWidth) {
+        out.append(segment);
+        return;
+    }
+    std::size_t pos = 0;
+    bool first = true;
+    while (segment.size() - pos > kWrapWidth) {
+        if (!first) {
+            out.append(kContinuation);
+        }
+        out.append(segment.substr(pos, kWrapWidth));
+        pos += kWrapWidth;
+        first = false;
+    }
+    std::string_view rest = segment.substr(pos);
+    if (!isBlankText(rest)) {
+        out.append(kContinuation);
+        out.append(rest);
+    }
+}
+
+/// The last "<" becomes "[", the last ">" becomes "]", every ".." becomes ":".
+void toBracketForm(UxString* name) {
+    name->setAt(name->reverseFind("<", false), '[');
+    name->setAt(name->reverseFind(">", false), ']');
+    name->replace("..", ":", false);
+}
+
+/// Removes suffix from the end of name when it ends with it; true when removed.
+bool removeSuffix(UxString* name, const char* suffix) {
+    std::string_view tail(suffix);
+    if (tail.empty() || !name->endsWith(suffix)) {
+        return false;
+    }
+    name->left(name->getLength() - static_cast<int>(tail.size()), name);
+    return true;
+}
+
+/// node as a port, or null when it is none.
+NqPort* asPort(UxTreeNode* node) {
+    if (node == nullptr || !node->isKindOf("NqPort")) {
+        return nullptr;
+    }
+    return static_cast<NqPort*>(node);
+}
+
+} // namespace
+
+TarvexWriter::TarvexWriter(UxStatus* status, UxTableEx* pinNumberTable)
+    : NqDbObjectVisitor(status, nullptr), emitEnabled(true),
+      outputLines(new UxListString(true, false, false, 0)), currentLine(nullptr),
+      // Taken from the symbol by visitStartNqSymbol; true is the host's default.
+      indexedBitNaming(true), pinNumberTable(pinNumberTable), textDefaults{10, 0, 0},
+      propertyDefaults{14, 0, 0}, graphicDefaults{2, 0, 0}, nextPinIndex(1) {
+    pinNameVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinName");
+    pinTypeVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinType");
+    pinNumberVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinNumber");
+    nextPinIndex = 1;
+}
+
+// A copy owns a list of its own with copies of the lines, so that each list is
+// deleted exactly once and the two writers can go on independently.
+TarvexWriter::TarvexWriter(const TarvexWriter& other)
+    : NqDbObjectVisitor(other), emitEnabled(other.emitEnabled), outputLines(nullptr),
+      currentLine(nullptr), indexedBitNaming(other.indexedBitNaming),
+      pinNumberTable(other.pinNumberTable), textDefaults(other.textDefaults),
+      propertyDefaults(other.propertyDefaults), graphicDefaults(other.graphicDefaults),
+      nextPinIndex(other.nextPinIndex), pinNameVisibility(other.pinNameVisibility),
+      pinTypeVisibility(other.pinTypeVisibility), pinNumberVisibility(other.pinNumberVisibility) {
+    copyLinesFrom(other);
+}
+
+TarvexWriter& TarvexWriter::operator=(const TarvexWriter& other) {
+    if (this == &other) {
+        return *this;
+    }
+    NqDbObjectVisitor::operator=(other);
+    emitEnabled = other.emitEnabled;
+    indexedBitNaming = other.indexedBitNaming;
+    pinNumberTable = other.pinNumberTable;
+    textDefaults = other.textDefaults;
+    propertyDefaults = other.propertyDefaults;
+    graphicDefaults = other.graphicDefaults;
+    nextPinIndex = other.nextPinIndex;
+    pinNameVisibility = other.pinNameVisibility;
+    pinTypeVisibility = other.pinTypeVisibility;
+    pinNumberVisibility = other.pinNumberVisibility;
+    copyLinesFrom(other);
+    return *this;
+}
+
+TarvexWriter::~TarvexWriter() {
+    delete outputLines;
+}
+
+void TarvexWriter::copyLinesFrom(const TarvexWriter& other) {
+    auto* lines = new UxListString(true, false, false, 0);
+    UxString* current = nullptr;
+    for (UxString* line : other.outputLines->items()) {
+        auto* copy = new UxString(*line);
+        lines->add(copy);
+        if (line == other.currentLine) {
+            current = copy;
+        }
+    }
+    delete outputLines;
+    outputLines = lines;
+    currentLine = current;
+}
+
+UxString* TarvexWriter::getClassName() const {
+    static UxString className("TarvexWriter");
+    return &className;
+}
+
+bool TarvexWriter::isKindOf(const char* name) const {
+    return uxNameEquals(name, "TarvexWriter") || NqDbObjectVisitor::isKindOf(name);
+}
+
+int TarvexWriter::getSheetSizeCode(double width, double height) {
+    struct Bound {
+        int code;
+        double width;
+        double height;
+    };
+    // ANSI A to E, then ISO A0; the smaller ISO sizes fit an ANSI code first.
+    static constexpr Bound kBounds[] = {
+        {0, 8.5, 11.0},  {1, 17.0, 11.0}, {2, 17.0, 22.0},
+        {3, 34.0, 22.0}, {4, 34.0, 44.0}, {9, 46.81, 33.11},
+    };
+    for (const Bound& bound : kBounds) {
+        if (width <= bound.width && height <= bound.height) {
+            return bound.code;
+        }
+    }
+    return 10;
+}
+
+void TarvexWriter::appendLine(UxString* line) {
+    assert(line != nullptr);
+    currentLine = line;
+    outputLines->add(line);
+}
+
+// ---------------------------------------------------------------------------
+// Attribute conversions
+
+int TarvexWriter::getColor(UxColor* color) {
+    return color != nullptr ? color->getTypeId(DomainFile) : 0;
+}
+
+int TarvexWriter::getLineWidth(UxLineWidth* width) {
+    return width != nullptr ? width->getTypeId(DomainFile) : 0;
+}
+
+int TarvexWriter::getLineStyle(UxLineStyle* style) {
+    if (style == nullptr) {
+        return 0;
+    }
+    switch (style->getStyle()) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 5;
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int TarvexWriter::getJustification(UxJustification* justification) {
+    return justification != nullptr ? justification->getTypeId(DomainFile) : 0;
+}
+
+int TarvexWriter::getRotation(UxRotation* rotation) {
+    return rotation != nullptr ? rotation->getTypeId(DomainFile) : 0;
+}
+
+int TarvexWriter::getVisibility(NqPropVisibility* visibility) {
+    return visibility != nullptr ? visibility->getTypeId(DomainFile) : 0;
+}
+
+void TarvexWriter::writeGraphicAttributes(int color, int style, int width) {
+    auto* line = new UxString();
+    line->format("Q %d %d %d", color, width, style);
+    appendLine(line);
+}
+
+void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width) {
+    int colorId = getColor(color);
+    int styleCode = getLineStyle(style);
+    int widthId = getLineWidth(width);
+    if (colorId != graphicDefaults.color || styleCode != graphicDefaults.style ||
+        widthId != graphicDefaults.width) {
+        writeGraphicAttributes(colorId, styleCode, widthId);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Header, bounding box and end
+
+UxStatus* TarvexWriter::visitStartNqSymbol(NqSymbol* symbol) {
+    assert(symbol != nullptr);
+    indexedBitNaming = symbol->isIndexedBitNaming();
+    NqDisplayAttrSymbol* displayAttr = symbol->getDisplayAttr();
+    // Without a display attribute there is no box to write; the rest of the
+    // file does not depend on it.
+    if (displayAttr == nullptr) {
+        return getStatus();
+    }
+    NqRectangle box(0, 0, 0, 0);
+    displayAttr->getBoundingBox(&box);
+    auto* line = new UxString();
+    line->format("D %d %d %d %d", box.getLeft(), box.getBottom(), box.getRight(), box.getTop());
+    appendLine(line);
+    writeGraphicAttributes(14, graphicDefaults.style, graphicDefaults.width);
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqSymbol(NqSymbol* symbol) {
+    assert(symbol != nullptr);
+    // Each line goes in front of the one before, so they end up in reverse order.
+    auto* line = new UxString("Y 0");
+    currentLine = line;
+    outputLines->addHead(line);
+
+    line = new UxString();
+    line->format("i %d", nextPinIndex);
+    currentLine = line;
+    outputLines->addHead(line);
+
+    int sheetWidth = 0;
+    int sheetHeight = 0;
+    NqUtil::getDefaultSheetSize(sheetWidth, sheetHeight);
+    line = new UxString();
+    line->format("Z %d", getSheetSizeCode(NqGraphic::grid2Inches(sheetWidth),
+                                          NqGraphic::grid2Inches(sheetHeight)));
+    currentLine = line;
+    outputLines->addHead(line);
+
+    // A symbol outside a cell has no name to write; only the "K" line is left out.
+    if (UxTreeNode* cell = symbol->getParentWithClassType("NqCell")) {
+        UxString cellName(*cell->getName());
+        NqCell::isTempCell(&cellName);
+        blankLineBreaks(cellName.str());
+        line = new UxString("K ");
+        line->append(cellName);
+        line->append(' ');
+        line->append(cellName);
+        currentLine = line;
+        outputLines->addHead(line);
+    }
+
+    line = new UxString("V 51");
+    currentLine = line;
+    outputLines->addHead(line);
+
+    appendLine(new UxString("E\n"));
+    return getStatus();
+}
+
+// ---------------------------------------------------------------------------
+// Graphics and texts
+
+UxStatus* TarvexWriter::visitNqArc(NqArc* arc) {
+    assert(arc != nullptr);
+    if (!emitEnabled) {
+        return getStatus();
+    }
+    UxColor* color = nullptr;
+    UxLineStyle* style = nullptr;
+    UxLineWidth* width = nullptr;
+    auto* line = new UxString();
+    if (arc->getStartAngle() == 0.0 && arc->getStopAngle() == 360.0) {
+        int cx = 0, cy = 0, rx = 0, ry = 0;
+        double start = 0.0, stop = 0.0;
+        arc->getArc(cx, cy, rx, ry, start, stop, color, style, width);
+        line->format("c %d %d %d", cx, cy, rx);
+    } else {
+        NqPoint2D p1, p2, p3;
+        arc->getArc(&p1, &p2, &p3, color, style, width);
+        line->format("a %d %d %d %d %d %d", p1.getX(), p1.getY(), p2.getX(), p2.getY(), p3.getX(),
+                     p3.getY());
+    }
+    appendLine(line);
+    writeGraphicRule(color, style, width);
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqCommentText(NqCommentText* text) {
+    assert(text != nullptr);
+    if (!emitEnabled) {
+        return getStatus();
+    }
+    NqPoint2D location;
+    text->getLocation(&location);
+    int justification = getJustification(text->getJustification());
+    int rotation = getRotation(text->getRotation());
+    int charHeight = text->getCharHeight();
+    int step = NqGraphic::round((charHeight != 0 ? charHeight : 25) * 1.145);
+
+    // 64 bits: many lines of a huge text height must not overflow the offset.
+    long long offset = 0;
+    bool wroteLine = false;
+    UxStringTokenizer lines(text->text(), "\n", true, false);
+    UxString piece;
+    while (lines.getNextToken(&piece)) {
+        blankLineBreaks(piece.str());
+        auto* line = new UxString();
+        std::string& out = line->str();
+        out = "T ";
+        appendInt(out, location.getX());
+        out += ' ';
+        appendInt(out, location.getY() + offset);
+        out += ' ';
+        appendInt(out, charHeight);
+        out += ' ';
+        appendInt(out, rotation);
+        out += ' ';
+        appendInt(out, justification);
+        out += ' ';
+        out += piece.str();
+        appendLine(line);
+        offset += step;
+        wroteLine = true;
+    }
+    // A "Q" line recolours the record just before it; with no "T" line that
+    // would be some other object, so an empty text writes none.
+    int colorId = getColor(text->getColor());
+    if (wroteLine && colorId != textDefaults.color) {
+        writeGraphicAttributes(colorId, textDefaults.style, textDefaults.width);
+    }
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqLine2D(NqLine2D* line2D) {
+    assert(line2D != nullptr);
+    if (!emitEnabled) {
+        return getStatus();
+    }
+    auto* line = new UxString();
+    line->format("l 2 %d %d %d %d", line2D->getX1(), line2D->getY1(), line2D->getX2(),
+                 line2D->getY2());
+    appendLine(line);
+    writeGraphicRule(line2D->getColor(), line2D->getLineStyle(), line2D->getLineWidth());
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqPolyLine(NqPolyLine* polyline) {
+    assert(polyline != nullptr);
+    return visitNqPolygon(polyline);
+}
+
+UxStatus* TarvexWriter::visitNqPolygon(NqPolygon* polygon) {
+    assert(polygon != nullptr);
+    if (!emitEnabled) {
+        return getStatus();
+    }
+    const UxListOb* points = polygon->getPointList();
+    auto* line = new UxString();
+    std::string& out = line->str();
+    // "l N x1 y1 x2 y2 ...", appended point by point so that the cost stays
+    // linear in the number of points.
+    out = "l ";
+    appendInt(out, points->getSize());
+    out += ' ';
+    bool first = true;
+    for (UxObject* object : points->items()) {
+        if (object == nullptr || !object->isKindOf("NqPoint2D")) {
+            continue;
+        }
+        auto* point = static_cast<NqPoint2D*>(object);
+        if (!first) {
+            out += ' ';
+        }
+        appendInt(out, point->getX());
+        out += ' ';
+        appendInt(out, point->getY());
+        first = false;
+    }
+    appendLine(line);
+    writeGraphicRule(polygon->getColor(), polygon->getLineStyle(), polygon->getLineWidth());
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqRectangle(NqRectangle* rectangle) {
+    assert(rectangle != nullptr);
+    if (!emitEnabled) {
+        return getStatus();
+    }
+    return writeRect(rectangle);
+}
+
+UxStatus* TarvexWriter::visitNqBitmap(NqBitmap* bitmap) {
+    assert(bitmap != nullptr);
+    if (!emitEnabled) {
+        return getStatus();
+    }
+    return writeRect(bitmap);
+}
+
+UxStatus* TarvexWriter::writeRect(NqRectangle* rectangle) {
+    assert(rectangle != nullptr);
+    if (!emitEnabled) {
+        return getStatus();
+    }
+    auto* line = new UxString();
+    line->format("b %d %d %d %d", rectangle->getLeft(), rectangle->getBottom(),
+                 rectangle->getRight(), rectangle->getTop());
+    appendLine(line);
+    writeGraphicRule(rectangle->getColor(), rectangle->getLineStyle(), rectangle->getLineWidth());
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqEllipse(NqEllipse*) {
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqIEEEShape(NqIEEEShape*) {
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqPoint2D(NqPoint2D*) {
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqDisplayAttrSymbol(NqDisplayAttrSymbol*) {
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitStartNqPinShape(NqPinShape*) {
+    emitEnabled = false;
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqPinShape(NqPinShape*) {
+    emitEnabled = true;
+    return getStatus();
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+void TarvexWriter::getPropNameValue(UxString* out, UxString* name, UxString* value) {
+    assert(out != nullptr && name != nullptr && value != nullptr);
+    if (name->startsWith("NC_QMV_VRTO", false, true)) {
+        *name = "NC";
+    } else if (name->startsWith("SIGNAL_QMV_VRTO", false, true)) {
+        *name = "SIGNAL";
+    }
+    blankLineBreaks(name->str());
+
+    // A line break inside the value (LF, CR or CRLF) becomes a continuation
+    // like the ones of a long value, so that the value cannot start a record;
+    // each piece between breaks is wrapped on its own.
+    std::string text;
+    std::string_view rest(value->str());
+    text.reserve(rest.size() + rest.size() / kWrapWidth * kContinuation.size());
+    while (true) {
+        std::size_t brk = rest.find_first_of("\r\n");
+        if (brk == std::string_view::npos) {
+            appendWrapped(text, rest);
+            break;
+        }
+        appendWrapped(text, rest.substr(0, brk));
+        text.append(kContinuation);
+        std::size_t skip =
+            (rest[brk] == '\r' && brk + 1 < rest.size() && rest[brk + 1] == '\n') ? 2 : 1;
+        rest.remove_prefix(brk + skip);
+    }
+
+    std::string& result = out->str();
+    if (name->isEmpty(true)) {
+        result = std::move(text);
+    } else {
+        result.clear();
+        result.reserve(name->str().size() + 1 + text.size());
+        result += name->str();
+        result += '=';
+        result += text;
+    }
+}
+
+void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotation,
+                                 int justification, int visibility, UxString* name,
+                                 UxString* value) {
+    assert(name != nullptr && value != nullptr);
+    // The pin text is written as the pin's "L" record.
+    if (name->compareNoCase("PIN_TEXT", false) == 0) {
+        return;
+    }
+    UxString text;
+    getPropNameValue(&text, name, value);
+    auto* line = new UxString();
+    line->format("%c %d %d %d %d %d %d ", letter, x, y, size, rotation, justification, visibility);
+    line->append(text);
+    appendLine(line);
+}
+
+UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* attr) {
+    assert(attr != nullptr);
+    UxTreeNode* parent = attr->getParent();
+    if (parent == nullptr || !parent->isKindOf("NqProperty")) {
+        return getStatus();
+    }
+    auto* property = static_cast<NqProperty*>(parent);
+    UxTreeNode* owner = property->getParent();
+    UxString ownerClass;
+    if (owner != nullptr) {
+        ownerClass = *owner->getClassName();
+    }
+
+    if (property->getLength() == 0 || property->getName()->getLength() == 0) {
+        return getStatus();
+    }
+    char letter = 'U';
+    if (ownerClass.find("Port", false) >= 0) {
+        NqPort* port = asPort(owner);
+        if (port != nullptr && !port->isDisplayed(true)) {
+            emitEnabled = false;
+            return getStatus();
+        }
+        letter = 'A';
+    }
+
+    int justification = getJustification(attr->getJustification());
+    UxString name(*property->getName());
+    UxString value;
+    property->getValue(&value);
+    if (attr->isParameter()) {
+        value.append("\\PARAMETER");
+    }
+    NqPoint2D location;
+    attr->getLocation(&location);
+    int visibility = getVisibility(attr->getPropVisibility());
+    int rotation = getRotation(attr->getRotation());
+    int charHeight = attr->getCharHeight();
+
+    writeProperty(letter, location.getX(), location.getY(), charHeight, rotation, justification,
+                  visibility, &name, &value);
+
+    int colorId = getColor(attr->getColor());
+    if (colorId != propertyDefaults.color) {
+        writeGraphicAttributes(colorId, propertyDefaults.style, propertyDefaults.width);
+    }
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqDisplayAttrProperty(NqDisplayAttrProperty*) {
+    emitEnabled = true;
+    return getStatus();
+}
+
+// ---------------------------------------------------------------------------
+// Pins
+
+bool TarvexWriter::getPortName(NqDbObject* owner, UxString* out) {
+    assert(out != nullptr);
+    if (owner == nullptr) {
+        return false;
+    }
+    UxString name(*owner->getName());
+    const char* suffix = NqStrategyPort::getNorvoWriteAssertionStr()->getChar();
+    const UxString* ownerClass = owner->getClassName();
+
+    if (ownerClass->compare("NqPortBundled") == 0) {
+        auto* bundle = static_cast<NqPortBundled*>(owner);
+        bool low = NqStrategyPort::isLowAsserted(&name);
+        NqStrategyPort::normalizeForAssertion(&name, DomainHost, DomainNormal);
+        if (low) {
+            removeSuffix(&name, suffix);
+        }
+        NqUtil::formatVectorBitName(out, name.getChar(), bundle->getLeftIndex(),
+                                    bundle->getRightIndex(), false, bundle->getOrderFlag() != 0);
+        toBracketForm(out);
+        return low;
+    }
+
+    if (ownerClass->compare("NqPortReference") == 0) {
+        NqPort* target = static_cast<NqPortReference*>(owner)->getReferencedPort();
+        if (target == nullptr || target->getClassName()->compare("NqPortVectorBit") != 0) {
+            bool low = NqStrategyPort::isLowAsserted(&name);
+            NqStrategyPort::normalizeForAssertion(&name, DomainHost, DomainNormal);
+            if (low && !removeSuffix(&name, "*")) {
+                removeSuffix(&name, "_N");
+            }
+            *out = name;
+            return low;
+        }
+        auto* bit = static_cast<NqPortVectorBit*>(target);
+        // A bit name without "<" is kept whole rather than cut to nothing, so
+        // that the pin keeps its name.
+        int bitPart = name.reverseFind("<", false);
+        if (bitPart >= 0) {
+            name.left(bitPart, &name);
+        }
+        bool low = NqStrategyPort::isLowAsserted(&name);
+        NqStrategyPort::normalizeForAssertion(&name, DomainHost, DomainNormal);
+        if (low) {
+            removeSuffix(&name, suffix);
+        }
+        if (bit->hasBitSuffix() && !indexedBitNaming) {
+            *out = name;
+            out->append(*bit->getBitSuffix());
+        } else {
+            NqUtil::formatVectorBitName(out, name.getChar(), bit->getBitIndex(), -1, false, true);
+            toBracketForm(out);
+        }
+        return low;
+    }
+
+    return false;
+}
+
+void TarvexWriter::getPinType(int pinType, UxString* out) {
+    assert(out != nullptr);
+    UxString hostName;
+    NqUtil::getPinTypeText(pinType, &hostName, DomainHost);
+    // An empty name would look up the translation table itself and take its
+    // first entry, and a "/" would reach into another entry: such pins get no
+    // translation.
+    if (hostName.isEmpty(true) || hostName.find("/", false) >= 0) {
+        return;
+    }
+    UxString path;
+    path.format("PropertyFile/PackagePinType/Translation/ViewLogic/%s", hostName.getChar());
+    UxListString translations(true, false, false, 0);
+    NqUtil::getFromGlobalData(&translations, path.getChar(), false);
+    if (translations.getSize() >= 1) {
+        *out = *translations.getAt(0);
+    }
+}
+
+UxStatus* TarvexWriter::visitStartNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) {
+    assert(attr != nullptr);
+    NqPort* owner = asPort(attr->getParent());
+    if (owner != nullptr && !owner->isDisplayed(true)) {
+        emitEnabled = false;
+    }
+    return getStatus();
+}
+
+UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) {
+    assert(attr != nullptr);
+    NqPort* owner = asPort(attr->getParent());
+    // A pin attribute outside a port has nothing to name or number.
+    if (owner == nullptr) {
+        return getStatus();
+    }
+    NqProperty* pinText = nullptr;
+    owner->getProperty("PIN_TEXT", pinText);
+    NqDisplayAttrProperty* label = pinText != nullptr ? pinText->getDisplayAttr() : nullptr;
+
+    if (!owner->isDisplayed(true)) {
+        emitEnabled = false;
+        return getStatus();
+    }
+    emitEnabled = true;
+
+    UxString name;
+    bool low = getPortName(owner, &name);
+    name.upperCase();
+    blankLineBreaks(name.str());
+
+    const NqPoint2D* hotSpot = attr->getHotSpot();
+    NqPoint2D end(hotSpot->getX(), hotSpot->getY());
+    int side = 5;
+    if (NqPinShape* shape = attr->getPinShape()) {
+        shape->getPinEndPoint(&end, hotSpot, side);
+    }
+    if (side == 5) {
+        side = attr->getPinSide();
+    }
+
+    auto* line = new UxString();
+    line->format("P %d %d %d %d %d 0 %d %d", nextPinIndex, hotSpot->getX(), hotSpot->getY(),
+                 end.getX(), end.getY(), side, low ? 1 : 0);
+    appendLine(line);
+    ++nextPinIndex;
+
+    int labelX = attr->getNameLocX();
+    int labelY = attr->getNameLocY();
+    int labelRotation = 0;
+    int labelJustification = 0;
+    bool labelLow = false;
+    if (label != nullptr) {
+        labelRotation = getRotation(label->getRotation());
+        if (pinNameVisibility == -1) {
+            pinNameVisibility = getVisibility(label->getPropVisibility());
+        }
+        labelJustification = getJustification(label->getJustification());
+        NqPoint2D location;
+        label->getLocation(&location);
+        labelX = location.getX();
+        labelY = location.getY();
+        UxString value;
+        pinText->getValue(&value);
+        labelLow = low && value.endsWith(NqStrategyPort::getNorvoWriteAssertionStr()->getChar());
+    }
+
+    line = new UxString();
+    line->format("L %d %d %d %d %d 0 %d %d ", labelX, labelY, attr->getHeight(), labelRotation,
+                 labelJustification, pinNameVisibility, labelLow ? 1 : 0);
+    line->append(name);
+    appendLine(line);
+
+    int pinRotation = getRotation(attr->getRotation());
+    UxString pinType;
+    getPinType(owner->getPinTypeCode(), &pinType);
+    if (!pinType.isEmpty(true)) {
+        UxString typeName("PINTYPE");
+        writeProperty('A', labelX, labelY, NqGraphic::round(attr->getHeight() * 1.145), pinRotation,
+                      labelJustification, pinTypeVisibility, &typeName, &pinType);
+    }
+
+    if (pinNumberTable != nullptr) {
+        writePinNumbers(owner, labelX, labelY, attr->getHeight(), pinRotation, labelJustification);
+    }
+    return getStatus();
+}
+
+void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int rotation,
+                                   int justification) {
+    assert(owner != nullptr && pinNumberTable != nullptr);
+    const UxTableEx& table = *pinNumberTable;
+
+    // The table's own attributes of one row, except those the port carries itself.
+    auto writeAttributes = [&](int row) {
+        int columns = table.getColumnCount();
+        UxString name;
+        UxString value;
+        for (int i = 2; i <= columns; ++i) {
+            table.getCell(0, i, &name);
+            table.getCell(row, i, &value);
+            NqProperty* existing = nullptr;
+            if (value.isEmpty(false) || owner->getProperty(&name, existing)) {
+                continue;
+            }
+            blankLineBreaks(name.str());
+            blankLineBreaks(value.str());
+            writeProperty('A', x, y, NqGraphic::round(height * 1.145), rotation, justification,
+                          pinNumberVisibility, &name, &value);
+        }
+    };
+
+    UxString number;
+    if (owner->getClassName()->compareNoCase("NqPortBundled", false) == 0) {
+        auto* bundle = static_cast<NqPortBundled*>(owner);
+        // Numbers before the first non-empty one are dropped; from there on
+        // each member's number is joined with ":", in member order or, with
+        // the order flag, in reverse. Collected first so that the cost stays
+        // linear in the number of members.
+        std::vector<std::string> numbers;
+        UxString key;
+        UxString memberNumber;
+        for (UxObject* object : bundle->getMemberList()->items()) {
+            if (object == nullptr || !object->isKindOf("NqPortVectorBit")) {
+                continue;
+            }
+            auto* member = static_cast<NqPortVectorBit*>(object);
+            member->getFullName(&key, false);
+            int row = table.findRow(key.getChar(), 0, 0, 0);
+            table.getCell(row, 1, &memberNumber);
+            if (member->getBitIndex() == bundle->getLeftIndex()) {
+                writeAttributes(row);
+            }
+            if (numbers.empty() && memberNumber.isEmpty(false)) {
+                continue;
+            }
+            numbers.push_back(memberNumber.str());
+        }
+        if (!numbers.empty()) {
+            std::string& text = number.str();
+            text = "[";
+            bool reversed = bundle->getOrderFlag() != 0;
+            for (std::size_t k = 0; k < numbers.size(); ++k) {
+                if (k > 0) {
+                    text += ':';
+                }
+                text += numbers[reversed ? numbers.size() - 1 - k : k];
+            }
+            text += ']';
+        }
+    } else {
+        int row = table.findRow(owner->getName()->getChar(), 0, 0, 0);
+        table.getCell(row, 1, &number);
+        writeAttributes(row);
+    }
+
+    if (!number.isEmpty(true)) {
+        blankLineBreaks(number.str());
+        UxString numberName("#");
+        writeProperty('A', x, y, NqGraphic::round(height * 1.145), rotation, justification,
+                      pinNumberVisibility, &numberName, &number);
+    }
+}

@@ -1,0 +1,143 @@
+// The export side: a visitor that writes a host symbol as ViewLogic record lines.
+#pragma once
+
+#include "TarvexApi.h"
+
+#include "NqDbObjectVisitor.h"
+#include "NqDisplayAttr.h"
+#include "NqGraphics.h"
+#include "NqPort.h"
+#include "NqSymbol.h"
+#include "UxListString.h"
+#include "UxStatus.h"
+#include "UxString.h"
+#include "UxTableEx.h"
+#include "UxTypes.h"
+
+/// Writes one host symbol as the lines of a ViewLogic symbol file.
+///
+/// The host builds a writer, walks one symbol with it (NqSymbol::accept: the
+/// symbol's start visit first, its closing visit last) and then takes the
+/// finished lines from getAsStrList, writing each entry as one line. The start
+/// visit writes the bounding box; graphics, comment texts, displayed properties
+/// and pins append their records as they are visited; the closing visit puts
+/// the five header lines in front and appends the end record.
+///
+/// A graphic or text is followed by a "Q" line only when its attributes differ
+/// from the fixed defaults of its kind. Graphics inside a pin shape, and
+/// graphics and texts after a pin that is not displayed, are suppressed until a
+/// later visit turns output on again.
+///
+/// Text taken from the model never starts a record of its own: a line break in
+/// a property value becomes a "+ " continuation, and in every other copied text
+/// (comment text lines, pin and cell names, property names, table cells) CR and
+/// LF become blanks.
+///
+/// Every visit returns the status given at construction and adds nothing to it.
+/// The writer serves one symbol; it keeps nothing between writers.
+class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
+  public:
+    /// Reads the three pin visibilities from the settings tree. status is kept
+    /// (not owned); pinNumberTable may be null and is not owned.
+    TarvexWriter(UxStatus* status, UxTableEx* pinNumberTable);
+    /// Copies every field; the copy gets its own list holding copies of the lines.
+    TarvexWriter(const TarvexWriter& other);
+    /// As the copy constructor; the lines held before are deleted.
+    TarvexWriter& operator=(const TarvexWriter& other);
+    /// Deletes the list together with its lines.
+    ~TarvexWriter() override;
+
+    /// The list of lines itself (owned by the writer, valid until it is destroyed).
+    UxListString* getAsStrList() { return outputLines; }
+
+    /// One shared string "TarvexWriter".
+    UxString* getClassName() const override;
+    /// True for exactly "TarvexWriter", otherwise the base's answer.
+    bool isKindOf(const char* name) const override;
+
+    /// Puts the header lines at the head and appends the end record.
+    UxStatus* visitNqSymbol(NqSymbol* symbol) override;
+    /// Writes a circle ("c") or a three-point arc ("a").
+    UxStatus* visitNqArc(NqArc* arc) override;
+    /// Writes the bitmap's rectangle as a box.
+    UxStatus* visitNqBitmap(NqBitmap* bitmap) override;
+    /// Writes one "T" line per line of the text.
+    UxStatus* visitNqCommentText(NqCommentText* text) override;
+    /// Turns output on again after a property.
+    UxStatus* visitNqDisplayAttrProperty(NqDisplayAttrProperty* attr) override;
+    /// Writes nothing: the bounding box comes from visitStartNqSymbol.
+    UxStatus* visitNqDisplayAttrSymbol(NqDisplayAttrSymbol* attr) override;
+    /// Writes the pin's "P", "L" and "A" records.
+    UxStatus* visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) override;
+    /// Writes nothing: the format has no ellipse.
+    UxStatus* visitNqEllipse(NqEllipse* ellipse) override;
+    /// Writes nothing: the format has no IEEE shape.
+    UxStatus* visitNqIEEEShape(NqIEEEShape* shape) override;
+    /// Writes a two-point "l" line.
+    UxStatus* visitNqLine2D(NqLine2D* line) override;
+    /// Turns output on again after a pin shape.
+    UxStatus* visitNqPinShape(NqPinShape* shape) override;
+    /// Writes nothing.
+    UxStatus* visitNqPoint2D(NqPoint2D* point) override;
+    /// Writes the polygon's points as an "l" line, unclosed.
+    UxStatus* visitNqPolygon(NqPolygon* polygon) override;
+    /// Writes the polyline's points as an "l" line.
+    UxStatus* visitNqPolyLine(NqPolyLine* polyline) override;
+    /// Writes a "b" box.
+    UxStatus* visitNqRectangle(NqRectangle* rectangle) override;
+    /// Takes the bit-naming flag and writes the bounding box "D".
+    UxStatus* visitStartNqSymbol(NqSymbol* symbol) override;
+    /// Writes one displayed property as a "U" (body) or "A" (pin) record.
+    UxStatus* visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* attr) override;
+    /// Turns output off when the pin is not displayed.
+    UxStatus* visitStartNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) override;
+    /// Turns output off: the pin's drawing is written as its "P" record.
+    UxStatus* visitStartNqPinShape(NqPinShape* shape) override;
+
+    /// The "Z" code of a sheet of width by height inches: the first of the
+    /// sizes A to E and A0 that holds it, 10 when none does.
+    static int getSheetSizeCode(double width, double height);
+
+  private:
+    /// Attributes of one kind of record that need no "Q" line.
+    struct AttributeDefaults {
+        int color;
+        int style;
+        int width;
+    };
+
+    void writeGraphicAttributes(int color, int style, int width);
+    /// The "Q" rule of graphics: a line only when an attribute differs from graphicDefaults.
+    void writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width);
+    void getPropNameValue(UxString* out, UxString* name, UxString* value);
+    int getColor(UxColor* color);
+    int getLineWidth(UxLineWidth* width);
+    int getLineStyle(UxLineStyle* style);
+    int getJustification(UxJustification* justification);
+    int getRotation(UxRotation* rotation);
+    int getVisibility(NqPropVisibility* visibility);
+    void getPinType(int pinType, UxString* out);
+    bool getPortName(NqDbObject* owner, UxString* out);
+    UxStatus* writeRect(NqRectangle* rectangle);
+    void writeProperty(char letter, int x, int y, int size, int rotation, int justification,
+                       int visibility, UxString* name, UxString* value);
+    /// Writes the pin-number and table attribute records of one pin.
+    void writePinNumbers(NqPort* owner, int x, int y, int height, int rotation, int justification);
+    /// Makes line the current line and appends it to the list (which takes it).
+    void appendLine(UxString* line);
+    /// Replaces the list by a copy of other's lines, keeping currentLine in step.
+    void copyLinesFrom(const TarvexWriter& other);
+
+    bool emitEnabled;
+    UxListString* outputLines;
+    UxString* currentLine;
+    bool indexedBitNaming;
+    UxTableEx* pinNumberTable;
+    AttributeDefaults textDefaults;
+    AttributeDefaults propertyDefaults;
+    AttributeDefaults graphicDefaults;
+    int nextPinIndex;
+    int pinNameVisibility;
+    int pinTypeVisibility;
+    int pinNumberVisibility;
+};
