@@ -1,0 +1,731 @@
+#include "TarvexToDM.h"
+
+#include "NqDisplayAttr.h"
+#include "NqGraphics.h"
+#include "NqPort.h"
+#include "NqSymbol.h"
+#include "NqUtil.h"
+#include "TarvexPin.h"
+#include "UxObjFind.h"
+#include "UxTypes.h"
+
+#include <cassert>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const char* const kGridRatioPath = "KXJ/Import/ViewLogic/gridratio";
+const char* const kClassTablePath = "PropertyFile/PackageClass/Translation/ViewLogic";
+const char* const kPinTypeTablePath = "PropertyFile/PackagePinType/Translation/ViewLogic";
+
+// Coordinates come from the file as any int; sums and products are formed in
+// 64 bits and brought back into the int range, so that no value overflows.
+int clampToInt(long long value) {
+    if (value < INT_MIN)
+        return INT_MIN;
+    if (value > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+/// Truncates toward zero, clamped to the int range; NaN gives 0.
+int truncateToInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+/// y lowered by size, as texts and properties of rotation 0 are placed.
+int lowered(int y, int size) {
+    return clampToInt(static_cast<long long>(y) - size);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDecimal(char c) {
+    return c >= '0' && c <= '9';
+}
+
+/// The number at the start of text, read the way atof reads a decimal number
+/// (leading white space, optional sign, digits with optional fraction and
+/// exponent); 0.0 when the text holds none. Hexadecimal forms and the words
+/// "inf" and "nan" are not numbers here, and neither is a value too large for
+/// a double: they give 0.0 as well, so the result is always finite.
+double leadingNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const std::size_t mantissa = i;
+    while (i < text.size() && isDecimal(text[i]))
+        ++i;
+    std::size_t digits = i - mantissa;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        const std::size_t fraction = i;
+        while (i < text.size() && isDecimal(text[i]))
+            ++i;
+        digits += i - fraction;
+    }
+    if (digits == 0)
+        return 0.0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (j < text.size() && isDecimal(text[j])) {
+            while (j < text.size() && isDecimal(text[j]))
+                ++j;
+            i = j;
+        }
+    }
+    std::string number(text.substr(start, i - start));
+    if (!number.empty() && number[0] == '+')
+        number.erase(0, 1); // from_chars takes no plus sign
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)end;
+    if (ec != std::errc() || !std::isfinite(value))
+        return 0.0;
+    return value;
+}
+
+/// The grid ratio from the settings. A missing setting means no scaling
+/// (1.0). A value that is not a finite number that fits a float gives 0.0,
+/// like one that holds no number at all.
+float readGridRatio() {
+    UxStatus status;
+    UxTreeNode* node = nullptr;
+    if (!UxObjFind::findObj(kGridRatioPath, node, &status, false) || node == nullptr)
+        return 1.0f;
+    const UxString* value = node->getNodeValue();
+    const double ratio = value != nullptr ? leadingNumber(value->str()) : 0.0;
+    if (std::fabs(ratio) > static_cast<double>(FLT_MAX))
+        return 0.0f;
+    return static_cast<float>(ratio);
+}
+
+/// The text a callback got, or an empty one for a null pointer.
+const UxString& textOf(const UxString* text) {
+    static const UxString empty;
+    assert(text != nullptr && "the reader hands every callback a text");
+    return text != nullptr ? *text : empty;
+}
+
+void setLineAttributes(NqGraphicAttributes& graphic, int color, int hostStyle, int lineWidth) {
+    graphic.setColor(new UxColor(DomainFile, color));
+    graphic.setLineStyle(new UxLineStyle(hostStyle));
+    graphic.setLineWidth(new UxLineWidth(DomainFile, lineWidth));
+}
+
+/// Name rotation code of a pin for its side code. Sides outside 0 to 3 are
+/// read like the pins along x (2 and 3): their name is not rotated.
+int nameRotationForSide(int side) {
+    switch (side) {
+    case 0:
+        return 3;
+    case 1:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+/// The vector bases of a symbol, in the order of its declarations, indexed so
+/// that the earliest-listed base that begins a name is found in time linear in
+/// the name's length (a trie over the bases' bytes), however many bases and
+/// pins there are.
+class TarvexToDM::VectorBases {
+  public:
+    VectorBases() : firstBaseAt(1, kNone) {}
+
+    /// Adds base after the earlier ones. An empty base is skipped: it would
+    /// begin every name.
+    void add(const UxString& base) {
+        const std::string& bytes = base.str();
+        if (bytes.empty())
+            return;
+        std::size_t node = 0;
+        for (char c : bytes) {
+            const std::uint64_t key = edgeKey(node, c);
+            const auto found = edges.find(key);
+            if (found != edges.end()) {
+                node = found->second;
+                continue;
+            }
+            const std::size_t child = firstBaseAt.size();
+            firstBaseAt.push_back(kNone);
+            edges.emplace(key, child);
+            node = child;
+        }
+        // A base listed twice keeps its first place.
+        if (firstBaseAt[node] == kNone) {
+            firstBaseAt[node] = bases.size();
+            bases.push_back(base);
+        }
+    }
+
+    /// The earliest-listed base with which name begins, or null.
+    const UxString* firstPrefixOf(const UxString& name) const {
+        std::size_t best = kNone;
+        std::size_t node = 0;
+        for (char c : name.str()) {
+            const auto found = edges.find(edgeKey(node, c));
+            if (found == edges.end())
+                break;
+            node = found->second;
+            if (firstBaseAt[node] < best)
+                best = firstBaseAt[node];
+        }
+        return best == kNone ? nullptr : &bases[best];
+    }
+
+  private:
+    static constexpr std::size_t kNone = SIZE_MAX;
+    static std::uint64_t edgeKey(std::size_t node, char c) {
+        return (static_cast<std::uint64_t>(node) << 8) | static_cast<unsigned char>(c);
+    }
+
+    /// Per trie node (0 is the root): the index in bases of the base ending there, or kNone.
+    std::vector<std::size_t> firstBaseAt;
+    std::unordered_map<std::uint64_t, std::size_t> edges;
+    std::vector<UxString> bases;
+};
+
+// Construction, copying, identity
+
+TarvexToDM::TarvexToDM(UxString* path, NqLibDMPI* libDMPI, UxListString* ignoreList)
+    : TarvexParser(path), libDMPI(libDMPI),
+      pendingPins(std::make_shared<UxListOb>(true, false, false)), ignoreList(ignoreList),
+      propNameCounts(std::make_shared<UxHashTableStr>(true, true, false, 10)),
+      gridRatio(readGridRatio()) {
+    assert(libDMPI != nullptr && "the import needs a building interface");
+}
+
+TarvexToDM::TarvexToDM(const TarvexToDM& other) = default;
+
+TarvexToDM& TarvexToDM::operator=(const TarvexToDM& other) = default;
+
+TarvexToDM::~TarvexToDM() = default;
+
+UX_DEFINE_CLASS(TarvexToDM, TarvexParser)
+
+UxStatus* TarvexToDM::init(UxStatus* status) {
+    assert(status != nullptr && "init needs a status");
+    UxStatus* result = WmMatrixParser::init(status);
+    if (result != nullptr && result->isOk(true) && inputStream != nullptr &&
+        inputStream->isOpen() != 0) {
+        currentContext = libDMPI->getCurrentContext();
+        return status;
+    }
+    return status != nullptr ? status->setFailed() : result;
+}
+
+NqSymbol* TarvexToDM::currentSymbol() const {
+    // The building interface hands out its NqSymbol as an untyped pointer.
+    return static_cast<NqSymbol*>(currentContext);
+}
+
+// Records that build nothing
+
+void TarvexToDM::processVersion(UxString*) {}
+void TarvexToDM::processComment(UxString*) {}
+void TarvexToDM::processBlockType(int) {}
+void TarvexToDM::processUnsupportedBlockType(int) {}
+void TarvexToDM::processSheetSize(double, double) {}
+void TarvexToDM::processPolygon(UxArrayOb*) {}
+
+// Bounding box and graphics
+
+void TarvexToDM::processBoundingBox(int x1, int y1, int x2, int y2) {
+    const double ratio = static_cast<double>(gridRatio);
+    const long long negatedSumX = -(static_cast<long long>(x1) + x2);
+    const long long negatedSumY = -(static_cast<long long>(y1) + y2);
+    int originX = truncateToInt(static_cast<double>(negatedSumX) * ratio * 0.5);
+    int originY = truncateToInt(static_cast<double>(negatedSumY) * ratio * 0.5);
+    NqGraphic::getClosestGridPoint(originX, originY, -1);
+
+    NqSymbol* symbol = currentSymbol();
+    if (symbol == nullptr)
+        return;
+    UxString text;
+    text.format("%d", originX);
+    symbol->addProperty("QMV_VRTO_VIEWLOGIC_ORIGIN_X", text);
+    text.format("%d", originY);
+    symbol->addProperty("QMV_VRTO_VIEWLOGIC_ORIGIN_Y", text);
+
+    const NqRectangle box(x1, y2, x2, y1, nullptr, nullptr, nullptr);
+    symbol->getDisplayAttr()->setBoundingBox(&box);
+}
+
+void TarvexToDM::processLine(int x1, int y1, int x2, int y2) {
+    lastObject = libDMPI->addLine(x1, y1, x2, y2, graphicColor, graphicLineWidth, graphicLineStyle,
+                                  DomainFile, nullptr, false, nullptr, 0);
+}
+
+void TarvexToDM::processPolyline(UxArrayOb* points) {
+    assert(points != nullptr && "the reader hands over its point array");
+    if (points == nullptr)
+        return;
+    lastObject = libDMPI->addPolyLine(points, graphicColor, graphicLineWidth, graphicLineStyle,
+                                      DomainFile, nullptr, false, nullptr);
+}
+
+void TarvexToDM::processCircle(int x, int y, int radius) {
+    lastObject = libDMPI->addArc(x, y, radius, radius, 0.0, 360.0, graphicColor, DomainFile,
+                                 nullptr, false, nullptr);
+}
+
+void TarvexToDM::processRectangle(int x1, int y1, int x2, int y2) {
+    processLine(x1, y1, x1, y2);
+    processLine(x2, y1, x2, y2);
+    processLine(x1, y1, x2, y1);
+    processLine(x1, y2, x2, y2);
+}
+
+void TarvexToDM::processArc(int x1, int y1, int x2, int y2, int x3, int y3) {
+    lastObject = libDMPI->addArc(x1, y1, x2, y2, x3, y3, graphicColor, graphicLineWidth,
+                                 graphicLineStyle, DomainFile, nullptr, false, nullptr);
+}
+
+void TarvexToDM::processText(int x, int y, int size, int rotation, int justification,
+                             UxString* text) {
+    const UxString& chars = textOf(text);
+    const int n = chars.getLength();
+    const long long ty = rotation == 0 ? static_cast<long long>(y) - size : y;
+    const long long h = size / 2;
+    const long long run = static_cast<long long>(n) * size;
+    long long bx1, by1, bx2, by2;
+    if (rotation == 0 || rotation == 180) {
+        bx1 = static_cast<long long>(x) - 2;
+        by1 = ty + h + 2;
+        bx2 = x + run + 2;
+        by2 = ty + h - size - 2;
+    } else {
+        bx1 = x - h - 2;
+        by1 = ty + 2;
+        bx2 = static_cast<long long>(x) + size - h + 2;
+        by2 = ty - run - 2;
+    }
+    lastObject =
+        libDMPI->addText(chars.getChar(), clampToInt(bx1), clampToInt(by1), clampToInt(bx2),
+                         clampToInt(by2), x, clampToInt(ty), static_cast<double>(rotation), size, n,
+                         textColor, justification, DomainFile, nullptr, false, nullptr);
+}
+
+int TarvexToDM::getLineStyle(int code) {
+    switch (code) {
+    case 1:
+    case 4:
+    case 6:
+        return 1;
+    case 2:
+    case 7:
+        return 2;
+    case 3:
+        return 4;
+    case 5:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+void TarvexToDM::processGraphicAttributes(int color, int lineStyle, int lineWidth) {
+    UxObject* target = lastObject;
+    lastObject = nullptr; // a "Q" record applies once
+    if (target == nullptr)
+        return;
+    if (target->isKindOf("NqProperty")) {
+        if (NqDisplayAttrProperty* attr = static_cast<NqProperty*>(target)->getDisplayAttr())
+            attr->setColor(new UxColor(DomainFile, color));
+    } else if (target->isKindOf("NqLine2D")) {
+        setLineAttributes(*static_cast<NqLine2D*>(target), color, getLineStyle(lineStyle),
+                          lineWidth);
+    } else if (target->isKindOf("NqPolyLine")) {
+        setLineAttributes(*static_cast<NqPolyLine*>(target), color, getLineStyle(lineStyle),
+                          lineWidth);
+    } else if (target->isKindOf("NqArc")) {
+        setLineAttributes(*static_cast<NqArc*>(target), color, getLineStyle(lineStyle), lineWidth);
+    } else if (target->isKindOf("NqRectangle")) {
+        setLineAttributes(*static_cast<NqRectangle*>(target), color, getLineStyle(lineStyle),
+                          lineWidth);
+    } else if (target->isKindOf("NqCommentText")) {
+        static_cast<NqCommentText*>(target)->setColor(new UxColor(DomainFile, color));
+    } else if (target->isKindOf("TarvexPinProp")) {
+        static_cast<TarvexPinProp*>(target)->color = color;
+    } else if (target->isKindOf("TarvexPin")) {
+        static_cast<TarvexPin*>(target)->color = color;
+    }
+}
+
+// Body properties and translations
+
+void TarvexToDM::processBodyProp(int x, int y, int size, int rotation, int justification,
+                                 int visibility, UxString* text) {
+    const UxString& whole = textOf(text);
+    UxString name;
+    UxString value;
+    const int p = whole.find("=", false);
+    if (p >= 0) {
+        whole.substring(0, p - 1, &name);
+        whole.substring(p + 1, whole.getLength() - 1, &value);
+    } else {
+        name = whole;
+    }
+
+    // The list names properties as they are in the file, before any renaming.
+    if (ignoreList != nullptr && ignoreList->find(&name, true))
+        return;
+
+    bool fab = false;
+    if (name.compareNoCase("CLASS", false) == 0) {
+        fab = value.compareNoCase("FAB", false) == 0;
+        getClass(&value);
+    } else if (name.compareNoCase("SIGNAL", false) == 0) {
+        const int q = value.find(";", false);
+        if (q >= 0) {
+            name = "POWER_PINS";
+            value.setAt(q, ':');
+            value = UxString("(" + value.str() + ")");
+        }
+    } else if (name.compareNoCase("NC", false) == 0) {
+        name = "NC_PINS";
+        value = UxString("(" + value.str() + ")");
+    }
+
+    // Repeats of a name are numbered: NAME, NAME_1, NAME_2, ...
+    UxObject* counter = nullptr;
+    if (propNameCounts->getKey(name, counter) && counter != nullptr) {
+        auto* count = static_cast<UxString*>(counter);
+        long long k = 0;
+        const std::string& digits = count->str();
+        std::from_chars(digits.data(), digits.data() + digits.size(), k);
+        name = UxString(name.str() + "_" + std::to_string(k));
+        count->format("%lld", k + 1);
+    } else {
+        propNameCounts->insertKey(name, new UxString("1"));
+    }
+
+    const int ty = rotation == 0 ? lowered(y, size) : y;
+    lastObject =
+        libDMPI->addDisplayProp(name, value, x, ty, x, ty, x, ty, false, size, justification,
+                                rotation, visibility, propColor, DomainFile, nullptr);
+    if (fab)
+        libDMPI->addDisplayProp("PACK_IGNORE", "TRUE", x, ty, x, ty, x, ty, false, size,
+                                justification, rotation, visibility, propColor, DomainFile,
+                                nullptr);
+}
+
+bool TarvexToDM::findTranslation(const char* path, const UxString& text, UxString* result) const {
+    UxObjFind finder(nullptr);
+    UxStatus status;
+    UxTreeNode* table = nullptr;
+    if (!finder.getObj(path, table, &status, false) || table == nullptr)
+        return false;
+    UxPosition outer;
+    table->initChildIter(outer);
+    while (UxTreeNode* translation = table->getNextChild(outer)) {
+        UxPosition inner;
+        translation->initChildIter(inner);
+        while (UxTreeNode* viewLogicText = translation->getNextChild(inner)) {
+            if (viewLogicText->getName()->compareNoCase(&text, false) == 0) {
+                *result = *translation->getName();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TarvexToDM::getClass(UxString* value) {
+    assert(value != nullptr);
+    UxString result("IC");
+    findTranslation(kClassTablePath, *value, &result);
+    *value = result;
+}
+
+int TarvexToDM::getPinType(UxString* pinType) {
+    assert(pinType != nullptr);
+    UxString result(*pinType);
+    findTranslation(kPinTypeTablePath, *pinType, &result);
+    *pinType = result;
+    return NqUtil::getPinTypeFromText(&result, DomainHost, true);
+}
+
+void TarvexToDM::getPropNameValue(UxString* text, UxString* name, UxString* value) {
+    assert(text != nullptr && name != nullptr && value != nullptr);
+    const int p = text->find("=", false);
+    if (p >= 0) {
+        text->substring(p + 1, text->getLength() - 1, value);
+        text->substring(0, p - 1, name);
+        name->trim();
+    } else if (text->compareNoCase("#", false) == 0) {
+        *name = *text;
+        value->empty();
+    } else {
+        *value = *text;
+        *name = *text;
+    }
+}
+
+// Pending pins
+
+void TarvexToDM::processPin(int hotSpotX, int hotSpotY, int endX, int endY, int side,
+                            bool lowAsserted) {
+    auto* pin = new TarvexPin();
+    pin->hotSpotX = hotSpotX;
+    pin->hotSpotY = hotSpotY;
+    pin->endX = endX;
+    pin->endY = endY;
+    pin->side = side;
+    pin->pinLowAsserted = lowAsserted;
+    // A pin without a label record keeps a hidden, empty label at its hot spot.
+    pin->labelX = hotSpotX;
+    pin->labelY = hotSpotY;
+    pin->color = propColor;
+    pendingPins->add(pin);
+    currentPin = pin;
+    lastObject = pin;
+}
+
+void TarvexToDM::processPinLabel(int x, int y, int size, int rotation, int justification,
+                                 int visibility, bool lowAsserted, UxString* name) {
+    // A label with no pin before it, or after the end record, has nothing to name.
+    if (currentPin == nullptr)
+        return;
+    TarvexPin& pin = *currentPin;
+    pin.name = textOf(name);
+    pin.labelX = x;
+    pin.labelY = y;
+    pin.labelSize = size;
+    pin.labelRotation = rotation;
+    pin.labelJustification = justification;
+    pin.labelVisibility = visibility;
+    pin.labelLowAsserted = lowAsserted;
+    pin.color = propColor;
+
+    if (pin.labelRotation == 4 && pin.labelJustification == 8) {
+        pin.labelRotation = 0;
+        pin.labelJustification = 1;
+    }
+    if (pin.labelRotation == 4 && pin.labelJustification == 2) {
+        pin.labelRotation = 0;
+        pin.labelJustification = 8;
+    }
+    if (pin.labelRotation == 5 && pin.labelJustification == 8) {
+        pin.labelRotation = 1;
+        pin.labelJustification = 1;
+    }
+}
+
+void TarvexToDM::processPinProp(int x, int y, int size, int rotation, int justification,
+                                int visibility, UxString* text) {
+    // An attribute with no pin before it, or after the end record, belongs to nothing.
+    if (currentPin == nullptr)
+        return;
+    auto* prop = new TarvexPinProp(rotation, visibility, justification, textOf(text), x,
+                                   rotation == 0 ? lowered(y, size) : y, size, propColor);
+    currentPin->pinProps->add(prop);
+    lastObject = prop;
+}
+
+// Port assembly at the end record
+
+void TarvexToDM::processEndOfFile() {
+    addPortsToSymbol();
+}
+
+void TarvexToDM::takeVectorDeclarations(VectorBases& bases) {
+    NqSymbol* symbol = currentSymbol();
+    if (symbol == nullptr)
+        return;
+    UxListOb* properties = symbol->getPropertyList();
+    UxPosition pos;
+    properties->initPosition(&pos);
+    while (UxObject* item = properties->getNext(&pos)) {
+        auto* property = static_cast<NqProperty*>(item);
+        const UxString* propName = property->getName();
+        if (propName->compareNoCase("VECTOR", false) != 0 &&
+            !propName->startsWith("VECTOR_", false, true))
+            continue;
+        UxString base;
+        property->getValue(&base);
+        // The base is the value up to its first ";", or the whole value
+        // without one. An empty base is dropped by VectorBases::add.
+        const int p = base.find(";", false);
+        if (p >= 0)
+            base.substring(0, p - 1, &base);
+        bases.add(base);
+        if (lastObject == property)
+            lastObject = nullptr;
+        symbol->deleteProperty(property);
+    }
+}
+
+void TarvexToDM::addPortsToSymbol() {
+    VectorBases bases;
+    takeVectorDeclarations(bases);
+
+    // Pins are assembled in list order and only appended afterwards, so the
+    // pins an earlier "E" assembled are a head of the list: look for the
+    // first new one from the tail, which costs only the new pins.
+    const std::list<UxObject*>& pins = pendingPins->items();
+    auto first = pins.end();
+    while (first != pins.begin() && !static_cast<TarvexPin*>(*std::prev(first))->assembled)
+        --first;
+    for (auto it = first; it != pins.end(); ++it) {
+        currentPin = static_cast<TarvexPin*>(*it);
+        assemblePin(*currentPin, bases);
+        currentPin->assembled = true;
+    }
+    currentPin = nullptr;
+}
+
+void TarvexToDM::reportMessage(const char* number, const char* argument) {
+    if (UxStatus* parseStatus = getStatus())
+        parseStatus->addMessage(new UxMessage("kxj", number, argument));
+}
+
+void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
+    const int nameRotation = nameRotationForSide(pin.side);
+    UxString pinText(pin.name);
+
+    // Vector bit: the first declared base that begins the name decides.
+    if (const UxString* base = bases.firstPrefixOf(pin.name)) {
+        UxString remainder;
+        pin.name.substring(base->getLength(), pin.name.getLength() - 1, &remainder);
+        int bit = 0;
+        const std::string& digits = remainder.str();
+        // A bit number too large for an int leaves the name as it is.
+        if (remainder.isDigit() &&
+            std::from_chars(digits.data(), digits.data() + digits.size(), bit).ec == std::errc())
+            NqUtil::formatVectorBitName(&pin.name, *base, bit, -1, false, true);
+    }
+
+    // Bracket form: A[3] becomes A<3>.
+    if (pin.name.endsWith("]")) {
+        pin.name.setAt(pin.name.reverseFind("]", false), '>');
+        const int open = pin.name.reverseFind("[", false);
+        if (open >= 0)
+            pin.name.setAt(open, '<');
+    }
+
+    pin.name.replace("'", "_SQ_", false);
+    pin.name.replace("\"", "_DQ_", false);
+    pin.name.replace("\\", "_BS_", false);
+
+    if (pin.labelLowAsserted || pin.pinLowAsserted) {
+        pin.name.append(*NqStrategyPort::getNorvoReadAssertionStr());
+        NqUtil::formatPinNameToDM(&pin.name, &pin.name, nullptr);
+    }
+    if (pin.labelLowAsserted)
+        pinText.append(*NqStrategyPort::getNorvoWriteAssertionStr());
+
+    // Pin type: the first "PINTYPE" attribute, which yields no property.
+    UxString attrName;
+    UxString attrValue;
+    UxString pinType;
+    UxListOb& props = *pin.pinProps;
+    props.initPosition(nullptr);
+    while (UxObject* item = props.getNext(nullptr)) {
+        auto* prop = static_cast<TarvexPinProp*>(item);
+        getPropNameValue(&prop->text, &attrName, &attrValue);
+        if (attrName.compareNoCase("PINTYPE", false) == 0) {
+            pinType = attrValue;
+            if (lastObject == prop)
+                lastObject = nullptr;
+            props.remove(prop);
+            break;
+        }
+    }
+
+    if (pin.name.compareNoCase("NC", false) == 0 && pinType.isEmpty(false))
+        pinType = "NC";
+
+    // The host sees the name as a C string, so a name that starts with a NUL
+    // byte is as empty as one without bytes.
+    if (pin.name.isEmpty(false) || pin.name.getChar()[0] == '\0') {
+        reportMessage("239", "");
+        pin.name = "pin_name";
+    }
+
+    if (!pinType.isEmpty(false)) {
+        getPinType(&pinType);
+        if (pinType.compareNoCase("NC", false) != 0 && pin.name.compareNoCase("NC", false) == 0) {
+            reportMessage("319", pinType);
+            pinType = "NC";
+        }
+    }
+
+    NqPort* port = libDMPI->addSymbolPort(
+        pin.name, false, true, false, pin.hotSpotX, pin.hotSpotY, pin.hotSpotX, pin.hotSpotY,
+        pin.labelX, pin.labelY, false, false, 0, 0, 0, 0, false, pin.labelSize,
+        pin.labelJustification, nameRotation, DomainFile, currentContext, 0,
+        pinType.isEmpty(false) ? nullptr : &pinType, nullptr);
+    assert(port != nullptr && "addSymbolPort never gives null");
+    if (port == nullptr)
+        return;
+
+    if (NqDisplayAttrSymbolPort* portAttr = port->getDisplayAttrSymbolPort()) {
+        portAttr->setPinSide(pin.side);
+        const bool dotted = pin.pinLowAsserted || pin.labelLowAsserted;
+        const long long stub = (pin.side == 0 || pin.side == 1)
+                                   ? static_cast<long long>(pin.hotSpotY) - pin.endY
+                                   : static_cast<long long>(pin.hotSpotX) - pin.endX;
+        portAttr->getPinShape()->buildPinLine(dotted ? "Line-Dot" : "Line", portAttr, 0,
+                                              clampToInt(stub < 0 ? -stub : stub), 0, DomainFile);
+        portAttr->adjustPortAttributesForLocation(pin.side, 10, 1);
+    }
+
+    const int textVisibility = pin.labelVisibility != 0 ? 3 : 0;
+    if ((pin.side == 0 || pin.side == 1) && pin.labelRotation == 0)
+        pin.labelY = lowered(pin.labelY, pin.labelSize);
+
+    NqProperty* pinTextProp = port->addProperty("PIN_TEXT", pinText);
+    auto* textAttr = new NqDisplayAttrProperty(0, 0, 0, 0, 0, 0, false, nullptr, nullptr);
+    pinTextProp->setDisplayAttr(textAttr);
+    lastObject = pinTextProp;
+
+    // A ratio of 0 would divide by zero: the host's height is then taken as it is.
+    const int defaultHeight = NqGraphic::getDefaultPinTextHeight();
+    textAttr->setCharHeight(gridRatio == 0.0f
+                                ? defaultHeight
+                                : truncateToInt(static_cast<float>(defaultHeight) / gridRatio));
+    textAttr->setLocation(pin.labelX, pin.labelY);
+    textAttr->setColor(new UxColor(DomainFile, pin.color));
+    textAttr->setRotation(new UxRotation(DomainFile, pin.labelRotation));
+    textAttr->setPropVisibility(new NqPropVisibility(DomainFile, textVisibility));
+    textAttr->setJustification(new UxJustification(DomainFile, pin.labelJustification));
+
+    props.initPosition(nullptr);
+    while (UxObject* item = props.getNext(nullptr)) {
+        auto* prop = static_cast<TarvexPinProp*>(item);
+        getPropNameValue(&prop->text, &attrName, &attrValue);
+        if (attrName.compareNoCase("#", false) == 0)
+            attrName = "$PN";
+        if (attrValue.isEmpty(false))
+            continue;
+        libDMPI->addDisplayProp(attrName, attrValue, prop->x, prop->y, prop->x, prop->y, prop->x,
+                                prop->y, false, prop->size, prop->justification, prop->rotation,
+                                prop->visibility, prop->color, DomainFile, port);
+    }
+}
