@@ -9,9 +9,12 @@
 UX_DEFINE_CLASS(NqDbObject, UxTreeNode)
 UX_DEFINE_CLASS(NqProperty, UxTreeNode)
 
-// The property list only refers to the properties; the tree owns them and
-// deletes them with the other children.
-NqDbObject::~NqDbObject() = default;
+// The tree deletes the children after this body has run, when the property
+// list is gone already; the properties must not reach for it then.
+NqDbObject::~NqDbObject() {
+    for (UxObject* item : properties_.items())
+        static_cast<NqProperty*>(item)->owner_ = nullptr;
+}
 
 NqProperty* NqDbObject::addProperty(const char* name, const char* value) {
     return adoptProperty(new NqProperty(name, value));
@@ -21,18 +24,20 @@ NqProperty* NqDbObject::adoptProperty(NqProperty* property) {
     assert(property != nullptr && "adopting a null property");
     if (property == nullptr)
         return nullptr;
-    addChild(property, 1, -1);
-    property->setParent(this);
-    properties_.add(property);
+    assert(property->owner_ == nullptr && property->getParent() == nullptr &&
+           "property already has an owner");
+    property->childPlace_ = addChildWithPlace(property);
+    property->listPlace_ = properties_.addWithPlace(property);
+    property->owner_ = this;
     return property;
 }
 
 bool NqDbObject::deleteProperty(NqProperty* property) {
-    if (property == nullptr || property->getParent() != this)
+    if (property == nullptr || property->owner_ != this)
         return false;
-    if (!properties_.remove(property))
-        return false;
-    return deleteChild(property);
+    // The property leaves the property list in its destructor.
+    deleteChildAt(property->childPlace_);
+    return true;
 }
 
 bool NqDbObject::getProperty(const char* name, NqProperty*& property) const {
@@ -83,7 +88,13 @@ void NqDbObject::acceptChildren(NqDbObjectVisitor& visitor) {
 NqProperty::NqProperty(const char* name, const char* value)
     : UxTreeNode(name != nullptr ? name : ""), value_(value != nullptr ? value : "") {}
 
-NqProperty::~NqProperty() = default;
+// A property deleted as a tree child (deleteProperty, or deleteChild by a
+// caller) also leaves its owner's property list, which must never hold a
+// dangling entry.
+NqProperty::~NqProperty() {
+    if (owner_ != nullptr)
+        owner_->properties_.removeAt(listPlace_);
+}
 
 void NqProperty::getValue(UxString* out) const {
     assert(out != nullptr && "getValue needs an output string");

@@ -27,13 +27,15 @@ class NqDbObject : public UxTreeNode {
 
     /// Adds a property without display attribute and returns it (owned by this object).
     NqProperty* addProperty(const char* name, const char* value);
-    /// Removes and deletes property. A walk of getPropertyList that has just
-    /// given this property goes on undisturbed. False when it is not ours.
+    /// Removes and deletes property in constant time. A walk of getPropertyList
+    /// that has just given this property goes on undisturbed. False when it is
+    /// not ours.
     bool deleteProperty(NqProperty* property);
     /// The first property with name (byte-exact), or null; true when found.
     bool getProperty(const char* name, NqProperty*& property) const;
     bool getProperty(const UxString* name, NqProperty*& property) const;
     /// The properties in creation order (not owning: they are tree children).
+    /// Walk it; change it only through addProperty and deleteProperty.
     UxListOb* getPropertyList() const { return &properties_; }
 
     /// The display attribute, or null for objects without one.
@@ -49,6 +51,7 @@ class NqDbObject : public UxTreeNode {
     void acceptChildren(NqDbObjectVisitor& visitor);
 
   private:
+    friend class NqProperty;
     mutable UxListOb properties_{false};
 };
 
@@ -75,6 +78,12 @@ class NqProperty : public UxTreeNode {
     void accept(NqDbObjectVisitor& visitor);
 
   private:
+    friend class NqDbObject;
     UxString value_;
     std::unique_ptr<NqDisplayAttrProperty> displayAttr_;
+    // Where the property stands in its owner's lists, so that deleting it
+    // takes constant time however many properties the owner has.
+    NqDbObject* owner_ = nullptr;
+    UxListOb::Place listPlace_{};
+    UxListOb::Place childPlace_{};
 };

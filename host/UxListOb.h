@@ -48,6 +48,24 @@ class UxListOb : public UxObject {
     bool remove(UxObject* obj);
     /// Removes obj without deleting it, even from an owning list; false when absent.
     bool detach(UxObject* obj);
+
+    /// Where an element stands in the list; valid until that element is removed.
+    using Place = std::list<UxObject*>::iterator;
+    /// Appends obj as add does and returns its place, for removeAt.
+    Place addWithPlace(UxObject* obj) {
+        items_.push_back(obj);
+        return std::prev(items_.end());
+    }
+    /// Removes the element at place in constant time, as remove does (deleting
+    /// it when the list owns it); the list's own cursor is kept valid.
+    void removeAt(Place place) {
+        if (cursor_.list_ == this && cursor_.next_ == place)
+            ++cursor_.next_;
+        UxObject* obj = *place;
+        items_.erase(place);
+        if (owns_)
+            delete obj;
+    }
     /// Removes (and, when owning, deletes) every element.
     void removeAll();
     int getSize() const;

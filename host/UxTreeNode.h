@@ -35,6 +35,13 @@ public:
     void addChild(UxTreeNode* child, int mode = 1, int position = -1);
     /// Removes child and deletes it; false when it is not a child of this node.
     bool deleteChild(UxTreeNode* child);
+    /// Appends child as addChild(child) does and returns its place, for deleteChildAt.
+    UxListOb::Place addChildWithPlace(UxTreeNode* child) {
+        child->parent_ = this;
+        return children_.addWithPlace(child);
+    }
+    /// Removes and deletes the child at place (from addChildWithPlace) in constant time.
+    void deleteChildAt(UxListOb::Place place) { children_.removeAt(place); }
     int getChildCount() const;
     /// The first child with the given name (byte-exact), or null.
     UxTreeNode* findChild(const char* name) const;
