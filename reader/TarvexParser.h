@@ -20,23 +20,38 @@
 /// override them. Text and point arguments are temporaries: a callback that
 /// keeps one copies it. The only problem reported is an unsupported block
 /// type, as message 247 of catalogue "kxj" (file path and line number).
+///
+/// Numbers are read like atoi, saturated at the int range; a field missing
+/// from a short line reads as 0, a missing text as empty. No input makes the
+/// reader fail, overflow or allocate more than the file's size warrants.
 class TARVEX_API TarvexParser : public WmMatrixParser {
-public:
+  public:
     /// Reads the file at path (not owned; copied).
     explicit TarvexParser(UxString* path);
     /// A copy shares the open polyline's points with its source; the array is
     /// deleted with the last of them.
     TarvexParser(const TarvexParser& other);
+    /// Copies the base and shares the source's point array, as the copy constructor does.
     TarvexParser& operator=(const TarvexParser& other);
+    /// Deletes the points of a polyline that was never completed (with the
+    /// last parser sharing them).
     ~TarvexParser() override;
 
+    /// "TarvexParser", one string for all parsers.
     UxString* getClassName() const override;
+    /// True for "TarvexParser" (byte-exact), else the base's answer.
     bool isKindOf(const char* name) const override;
 
     // Hooks of the base.
+
+    /// Dispatches one split line to its record callback.
     void processRow(UxArrayOb* row, UxStatus* status) override;
+    /// Trims line in place and sets rowType to its record prefix, or to "l "
+    /// (rewriting line) for a continuation of an open polyline; empty skips the line.
     UxString* determineRowType(UxString* line, UxString* rowType) override;
+    /// Fills the base's map table "ViewLogicMapTable" with one row per record type.
     void buildMapTable() override;
+    /// Always true: every line gets a row type.
     bool usesRowTypes() override { return true; }
 
     // Record callbacks, in the order of their slots.
@@ -66,9 +81,13 @@ public:
     virtual void processGraphicAttributes(int color, int lineStyle, int lineWidth);
     virtual void processFRecord();
 
-protected:
+  protected:
     /// Points the open polyline still expects from following lines; 0 when none is open.
     int pendingPointCount = 0;
     /// The points of the open polyline (UxPoint, owned), in file order.
     std::shared_ptr<UxArrayOb> pointArray;
+
+  private:
+    void readBlockType(int type, UxStatus* rowStatus);
+    void readPolylineRow(const UxArrayOb* row);
 };

@@ -1,0 +1,308 @@
+// The reader of ViewLogic ASCII symbol files.
+#include "TarvexParser.h"
+
+#include "UxPoint.h"
+#include "UxTreeNode.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+namespace {
+
+/// Record prefixes in the order they are tested; the blank belongs to the prefix.
+constexpr const char* kRecordPrefixes[] = {"V ", "K ", "|R ", "Y ", "D ", "Z ", "i ", "l ", "Q ",
+                                           "c ", "b ", "a ",  "T ", "A ", "U ", "L ", "P "};
+
+struct SheetSize {
+    double first;
+    double second;
+};
+
+/// Sheet sizes in inches by "Z" code: ANSI A to E, ISO A4 to A0, then code 10.
+constexpr SheetSize kSheetSizes[] = {
+    {8.5, 11.0},    {17.0, 11.0},   {17.0, 22.0},   {34.0, 22.0},   {34.0, 44.0}, {11.69, 8.26},
+    {16.54, 11.69}, {23.39, 16.54}, {33.11, 23.39}, {46.81, 33.11}, {1.0, 10.0},
+};
+
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// Converts like atoi (leading white space, optional sign, digits up to the
+/// first other character) but saturates at the int range instead of
+/// overflowing, so "99999999999999" reads as INT_MAX.
+int toInt(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && isCSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // One past INT_MAX is enough to tell INT_MIN from every larger magnitude.
+    constexpr std::int64_t kLimit = static_cast<std::int64_t>(INT_MAX) + 1;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > kLimit) {
+            value = kLimit;
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    return static_cast<int>(value < INT_MIN ? INT_MIN : value);
+}
+
+/// The text cell of field k, or null when the row has no such field.
+const UxString* cellAt(const UxArrayOb* row, std::int64_t k) {
+    if (row == nullptr || k < 0 || k > INT_MAX) {
+        return nullptr;
+    }
+    return dynamic_cast<const UxString*>(row->getAt(static_cast<int>(k)));
+}
+
+/// The number of field k; a missing field reads as 0.
+int num(const UxArrayOb* row, std::int64_t k) {
+    const UxString* cell = cellAt(row, k);
+    return cell != nullptr ? toInt(cell->str()) : 0;
+}
+
+/// A copy of the text of field k; a missing field reads as empty.
+UxString txt(const UxArrayOb* row, int k) {
+    const UxString* cell = cellAt(row, k);
+    return cell != nullptr ? *cell : UxString();
+}
+
+} // namespace
+
+TarvexParser::TarvexParser(UxString* path)
+    : WmMatrixParser(path, true, true, "+"),
+      pointArray(std::make_shared<UxArrayOb>(true, false, false)) {}
+
+TarvexParser::TarvexParser(const TarvexParser& other) = default;
+
+TarvexParser& TarvexParser::operator=(const TarvexParser& other) = default;
+
+// The points still held (a polyline never completed) go with the last owner of
+// the shared array.
+TarvexParser::~TarvexParser() = default;
+
+UX_DEFINE_CLASS(TarvexParser, WmMatrixParser)
+
+void TarvexParser::buildMapTable() {
+    mapTable = std::make_unique<UxTreeNode>();
+    mapTable->setName("ViewLogicMapTable");
+
+    // Identity column maps 0..last, each shared by the rows that take that many fields.
+    auto columns = [](int last) {
+        UxArrayWord map;
+        for (int k = 0; k <= last; ++k) {
+            map.add(static_cast<std::uint16_t>(k));
+        }
+        return map;
+    };
+    const UxArrayWord to1 = columns(1);
+    const UxArrayWord to3 = columns(3);
+    const UxArrayWord to4 = columns(4);
+    const UxArrayWord to6 = columns(6);
+    const UxArrayWord to7 = columns(7);
+    const UxArrayWord to8 = columns(8);
+    const UxArrayWord to9 = columns(9);
+
+    struct Row {
+        const char* rowType;
+        const char* delimiter;
+        const UxArrayWord* columnMap;
+        bool concatenate;
+    };
+    const Row rows[] = {
+        {"V ", " ", &to1, false},   {"K ", "\n", nullptr, false}, {"|R ", "\n", nullptr, false},
+        {"Y ", " ", &to1, false},   {"D ", " ", &to4, false},     {"Z ", " ", &to1, false},
+        {"i ", " ", &to1, false},   {"l ", " ", nullptr, false},  {"Q ", " ", &to3, false},
+        {"c ", " ", &to3, false},   {"b ", " ", &to4, false},     {"a ", " ", &to6, false},
+        {"T ", " ", &to6, true},    {"A ", " ", &to7, true},      {"U ", " ", &to7, true},
+        {"L ", " ", &to9, true},    {"P ", " ", &to8, false},     {"E", " ", nullptr, false},
+        {"F", " ", nullptr, false},
+    };
+    for (const Row& row : rows) {
+        auto* data = new WmMatrixMapData(1, row.rowType, row.delimiter, "no1", nullptr,
+                                         row.columnMap, row.concatenate);
+        data->setName(row.rowType);
+        mapTable->addChild(data, 1, -1);
+    }
+}
+
+UxString* TarvexParser::determineRowType(UxString* line, UxString* rowType) {
+    assert(line != nullptr && rowType != nullptr && "determineRowType needs both strings");
+    line->trim();
+    rowType->empty();
+    for (const char* prefix : kRecordPrefixes) {
+        if (line->startsWith(prefix, false, false)) {
+            *rowType = prefix;
+            return rowType;
+        }
+    }
+    if (line->str() == "E") {
+        *rowType = "E";
+    } else if (line->startsWith("F ", false, false)) {
+        *rowType = "F";
+    } else if (pendingPointCount > 0) {
+        // A line without a record letter continues the open polyline. The
+        // prefix is put in front of the bytes themselves rather than through
+        // "%s", which would cut the line at a NUL byte.
+        line->str().insert(0, "l ");
+        *rowType = "l ";
+    }
+    return rowType;
+}
+
+void TarvexParser::processRow(UxArrayOb* row, UxStatus* status) {
+    if (row == nullptr) {
+        return;
+    }
+    const UxString t0 = txt(row, 0);
+    const std::string& letter = t0.str();
+    auto n = [row](int k) { return num(row, k); };
+
+    if (letter == "V") {
+        UxString version = txt(row, 1);
+        processVersion(&version);
+    } else if (t0.startsWith("K ", false, false) || t0.startsWith("|R ", false, false)) {
+        UxString comment = t0;
+        const int first = comment.startsWith("K ", false, false) ? 2 : 3;
+        comment.substring(first, comment.getLength() - 1, &comment);
+        processComment(&comment);
+    } else if (letter == "Y") {
+        readBlockType(n(1), status);
+    } else if (letter == "D") {
+        processBoundingBox(n(1), n(2), n(3), n(4));
+    } else if (letter == "Z") {
+        const int code = n(1);
+        const bool known = code >= 0 && code < static_cast<int>(std::size(kSheetSizes));
+        const SheetSize size = known ? kSheetSizes[code] : SheetSize{0.0, 0.0};
+        processSheetSize(size.first, size.second);
+    } else if (letter == "i") {
+        // The writer's next pin index: nothing to do with it.
+    } else if (letter == "l") {
+        readPolylineRow(row);
+    } else if (letter == "Q") {
+        processGraphicAttributes(n(1), n(3), n(2));
+    } else if (letter == "c") {
+        processCircle(n(1), n(2), n(3));
+    } else if (letter == "b") {
+        processRectangle(n(1), n(2), n(3), n(4));
+    } else if (letter == "a") {
+        processArc(n(1), n(2), n(3), n(4), n(5), n(6));
+    } else if (letter == "T") {
+        UxString text = txt(row, 6);
+        processText(n(1), n(2), n(3), n(4), n(5), &text);
+    } else if (letter == "A") {
+        UxString text = txt(row, 7);
+        processPinProp(n(1), n(2), n(3), n(4), n(5), n(6), &text);
+    } else if (letter == "U") {
+        UxString text = txt(row, 7);
+        processBodyProp(n(1), n(2), n(3), n(4), n(5), n(6), &text);
+    } else if (letter == "L") {
+        UxString name = txt(row, 9);
+        processPinLabel(n(1), n(2), n(3), n(4), n(5), n(7), n(8) != 0, &name);
+    } else if (letter == "P") {
+        processPin(n(2), n(3), n(4), n(5), n(7), n(8) != 0);
+    } else if (letter == "E") {
+        processEndOfFile();
+    } else if (letter == "F") {
+        processFRecord();
+    }
+}
+
+void TarvexParser::readBlockType(int type, UxStatus* rowStatus) {
+    if (static_cast<unsigned>(type) <= 4U) {
+        processBlockType(type);
+        return;
+    }
+    processUnsupportedBlockType(type);
+    UxStatus* target = rowStatus != nullptr ? rowStatus : status;
+    if (target == nullptr) {
+        return;
+    }
+    UxString line;
+    line.format("%d", lineNumber);
+    const char* path = inputStream != nullptr ? inputStream->getPath()->getChar() : "";
+    target->addMessage(new UxMessage("kxj", "247", path, line.getChar(), nullptr));
+}
+
+void TarvexParser::readPolylineRow(const UxArrayOb* row) {
+    std::int64_t remaining = 0;
+    std::int64_t next = 1;
+    if (pendingPointCount == 0) {
+        const int count = num(row, 1);
+        const int x1 = num(row, 2);
+        const int y1 = num(row, 3);
+        const int x2 = num(row, 4);
+        const int y2 = num(row, 5);
+        if (count == 2) {
+            processLine(x1, y1, x2, y2);
+            return;
+        }
+        pointArray->add(new UxPoint(x1, y1));
+        pointArray->add(new UxPoint(x2, y2));
+        // A count below 2 keeps the two points read; computed wide so that a
+        // count of INT_MIN cannot overflow.
+        remaining = std::max<std::int64_t>(0, static_cast<std::int64_t>(count) - 2);
+        next = 6;
+    } else {
+        remaining = pendingPointCount;
+        pendingPointCount = 0;
+    }
+
+    // Points are appended only as their fields are read, so a huge count costs
+    // nothing until the file really holds that many points. An x that ends its
+    // row without a y reads its y as 0, like every missing number: rows are
+    // read as whole pairs, the way the records are written.
+    for (std::int64_t k = 1; k <= remaining; ++k) {
+        const UxString* x = cellAt(row, next);
+        if (x == nullptr) {
+            pendingPointCount = static_cast<int>(remaining - k + 1);
+            break;
+        }
+        pointArray->add(new UxPoint(toInt(x->str()), num(row, next + 1)));
+        next += 2;
+    }
+    if (pendingPointCount > 0) {
+        return;
+    }
+    if (pointArray->getSize() > 0) {
+        processPolyline(pointArray.get());
+        pointArray->removeAll();
+    }
+}
+
+void TarvexParser::processVersion(UxString*) {}
+void TarvexParser::processComment(UxString*) {}
+void TarvexParser::processBlockType(int) {}
+void TarvexParser::processUnsupportedBlockType(int) {}
+void TarvexParser::processBoundingBox(int, int, int, int) {}
+void TarvexParser::processSheetSize(double, double) {}
+void TarvexParser::processLine(int, int, int, int) {}
+void TarvexParser::processPolyline(UxArrayOb*) {}
+void TarvexParser::processPolygon(UxArrayOb*) {}
+void TarvexParser::processCircle(int, int, int) {}
+void TarvexParser::processRectangle(int, int, int, int) {}
+void TarvexParser::processArc(int, int, int, int, int, int) {}
+void TarvexParser::processEndOfFile() {}
+void TarvexParser::processText(int, int, int, int, int, UxString*) {}
+void TarvexParser::processPinProp(int, int, int, int, int, int, UxString*) {}
+void TarvexParser::processBodyProp(int, int, int, int, int, int, UxString*) {}
+void TarvexParser::processPinLabel(int, int, int, int, int, int, bool, UxString*) {}
+void TarvexParser::processPin(int, int, int, int, int, bool) {}
+void TarvexParser::processGraphicAttributes(int, int, int) {}
+void TarvexParser::processFRecord() {}
