@@ -12,10 +12,20 @@ NqLibDMPI::NqLibDMPI(NqSymbol* symbol) : symbol_(symbol) {
     assert(symbol != nullptr && "NqLibDMPI builds into a symbol");
 }
 
+// An untyped owner is the NqDbObject that the caller took from this interface
+// (getCurrentContext) or from an earlier add operation; null means the symbol.
 NqDbObject* NqLibDMPI::ownerOf(const void* owner) const {
-    if (owner == nullptr)
+    if (owner == nullptr || owner == symbol_)
         return symbol_;
     return static_cast<NqDbObject*>(const_cast<void*>(owner));
+}
+
+NqDbObject* NqLibDMPI::ownerOf(UxObject* owner) const {
+    if (owner == nullptr)
+        return symbol_;
+    auto* object = dynamic_cast<NqDbObject*>(owner);
+    assert(object != nullptr && "the owner of a new object must be a data-model object");
+    return object != nullptr ? object : symbol_;
 }
 
 namespace {
@@ -118,6 +128,10 @@ PinName parsePinName(const std::string& name) {
     const std::size_t open = name.rfind('<');
     if (open == std::string::npos || open == 0)
         return result;
+    // A base holding a bracket of its own would not name the same bit again
+    // once the export cuts the name at its last "<".
+    if (name.find_first_of("<>") < open)
+        return result;
     const std::size_t close = name.size() - 1;
     std::size_t sep = name.find("..", open + 1);
     std::size_t sepLength = 2;
@@ -179,6 +193,8 @@ NqPort* NqLibDMPI::addSymbolPort(const char* name, bool /*unused1*/, bool /*unus
     port->setDisplayAttrSymbolPort(
         new NqDisplayAttrSymbolPort(hotX, hotY, nameX, nameY, height, justification, rotation));
     port->setPinTypeCode(NqUtil::getPinTypeFromText(pinType, DomainHost, true));
-    symbol_->addObject(port);
+    // The pin stands on its owner (the symbol, as a rule); the ports it refers
+    // to always belong to the symbol.
+    adopt(ownerOf(owner), port);
     return port;
 }

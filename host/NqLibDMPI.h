@@ -12,7 +12,9 @@ class NqShape; // the host's shape library; importers pass null
 
 /// Creates objects in a symbol. Each add operation creates one object, hands it
 /// to its owner (the owner argument, an NqDbObject, or the current symbol when
-/// that argument is null) and returns it; the caller does not own it. Colours,
+/// that argument is null) and returns it; the caller does not own it. An
+/// untyped owner must be a pointer this interface gave out (getCurrentContext
+/// or an add operation's result). Colours,
 /// widths, rotations, justifications and visibilities are codes of the given
 /// domain; line styles are host style numbers. Arguments that the host does not
 /// use are accepted for callers that pass them.
@@ -52,10 +54,10 @@ class NqLibDMPI {
     ///   and r and one member per bit (a range wider than
     ///   NqPortBundled::kMaxWidth bits is taken as a scalar name);
     /// - any other name: an NqPortReference to the symbol's scalar NqPort of that name.
-    /// base must not be empty and the numbers must fit an int; otherwise the
-    /// name is scalar. The pin gets a display attribute with the hot spot
-    /// (hotX, hotY), the name location, height, justification and rotation
-    /// codes; pinType (a host pin-type text, or null) sets its pin-type number.
+    /// base must not be empty nor hold "<" or ">", and the numbers must be
+    /// non-negative decimals that fit an int; otherwise the name is scalar. The pin gets a display
+    /// attribute with the hot spot (hotX, hotY), the name location, height, justification and
+    /// rotation codes; pinType (a host pin-type text, or null) sets its pin-type number.
     NqPort* addSymbolPort(const char* name, bool unused1, bool unused2, bool unused3, int hotX,
                           int hotY, int hotX2, int hotY2, int nameX, int nameY, bool unused4,
                           bool unused5, int unused6, int unused7, int unused8, int unused9,
@@ -64,5 +66,6 @@ class NqLibDMPI {
 
   private:
     NqDbObject* ownerOf(const void* owner) const;
+    NqDbObject* ownerOf(UxObject* owner) const;
     NqSymbol* symbol_;
 };
