@@ -171,7 +171,7 @@ NqPort* NqLibDMPI::addSymbolPort(const char* name, bool /*unused1*/, bool /*unus
                                  int nameX, int nameY, bool /*unused4*/, bool /*unused5*/,
                                  int /*unused6*/, int /*unused7*/, int /*unused8*/, int /*unused9*/,
                                  bool /*unused10*/, int height, int justification, int rotation,
-                                 Domain /*domain*/, void* /*owner*/, int /*unused11*/,
+                                 Domain /*domain*/, void* owner, int /*unused11*/,
                                  UxString* pinType, UxString* /*unused12*/) {
     const std::string full = name != nullptr ? name : "";
     const PinName parsed = parsePinName(full);
