@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds tarvex and runs its main job on the bundled sample library with the
+# built-in settings: converts every symbol (a ViewLogic file back out, checked
+# on the way), draws the gallery, and prints the summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target tarvex
+out=out/samples
+rm -rf "$out"
+mkdir -p "$out"
+./build/cli/tarvex convert samples/lib -o "$out/viewlogic"
+./build/cli/tarvex gallery samples/lib -o "$out/gallery"
+echo "gallery: $out/gallery/index.html"
