@@ -1,0 +1,241 @@
+// Ownership and walking of the host containers and trees.
+#include "UxArray.h"
+#include "UxHashTableStr.h"
+#include "UxListOb.h"
+#include "UxListString.h"
+#include "UxPoint.h"
+#include "UxTreeNode.h"
+#include "UxTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Counts its live instances, so that tests see what a container deleted.
+class Counted : public UxObject {
+  public:
+    explicit Counted(int id) : id(id) { ++alive; }
+    ~Counted() override { --alive; }
+    int id;
+    static int alive;
+};
+int Counted::alive = 0;
+
+std::vector<int> walk(UxListOb& list, UxPosition* pos) {
+    std::vector<int> ids;
+    list.initPosition(pos);
+    while (UxObject* obj = list.getNext(pos))
+        ids.push_back(static_cast<Counted*>(obj)->id);
+    return ids;
+}
+
+TEST(UxListObTest, RemovingTheElementJustGivenKeepsTheWalk) {
+    for (bool ownCursor : {true, false}) {
+        {
+            UxListOb list(true);
+            for (int i = 0; i < 5; ++i)
+                list.add(new Counted(i));
+            UxPosition pos;
+            UxPosition* p = ownCursor ? nullptr : &pos;
+            std::vector<int> seen;
+            list.initPosition(p);
+            while (UxObject* obj = list.getNext(p)) {
+                const int id = static_cast<Counted*>(obj)->id;
+                seen.push_back(id);
+                if (id % 2 == 0) {
+                    EXPECT_TRUE(list.remove(obj)); // deletes it: the list owns it
+                }
+            }
+            EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+            EXPECT_EQ(walk(list, nullptr), (std::vector<int>{1, 3}));
+            EXPECT_EQ(Counted::alive, 2);
+        }
+        EXPECT_EQ(Counted::alive, 0);
+    }
+}
+
+TEST(UxListObTest, RemovingTheNextElementKeepsTheOwnCursor) {
+    UxListOb list(true);
+    auto* a = new Counted(0);
+    auto* b = new Counted(1);
+    list.add(a);
+    list.add(b);
+    list.add(new Counted(2));
+    list.initPosition(nullptr);
+    EXPECT_EQ(list.getNext(nullptr), a);
+    EXPECT_TRUE(list.remove(b)); // the element the cursor was about to give
+    auto* next = static_cast<Counted*>(list.getNext(nullptr));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->id, 2);
+    EXPECT_EQ(list.getNext(nullptr), nullptr);
+}
+
+TEST(UxListObTest, OwnershipAndOrder) {
+    {
+        UxListOb list(true);
+        list.add(new Counted(2));
+        list.addHead(new Counted(1));
+        list.insertAt(1, new Counted(9));
+        list.insertAt(-1, new Counted(3));
+        EXPECT_EQ(walk(list, nullptr), (std::vector<int>{1, 9, 2, 3}));
+        auto* stranger = new Counted(7);
+        EXPECT_FALSE(list.remove(stranger));
+        delete stranger;
+        auto* head = list.getHead();
+        EXPECT_TRUE(list.detach(head)); // handed back, not deleted
+        EXPECT_EQ(Counted::alive, 4);
+        delete head;
+        EXPECT_EQ(list.getSize(), 3);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+    Counted kept(5);
+    {
+        UxListOb borrowing(false);
+        borrowing.add(&kept);
+        EXPECT_TRUE(borrowing.remove(&kept));
+        borrowing.add(&kept);
+    }
+    EXPECT_EQ(Counted::alive, 1);
+}
+
+TEST(UxListObTest, WalkWithoutInitGivesNothing) {
+    UxListOb list(true);
+    list.add(new Counted(1));
+    UxPosition fresh;
+    EXPECT_EQ(list.getNext(&fresh), nullptr);
+    EXPECT_EQ(list.getNext(nullptr), nullptr);
+    UxListOb empty(true);
+    EXPECT_EQ(walk(empty, nullptr), std::vector<int>{});
+    EXPECT_EQ(empty.getHead(), nullptr);
+    EXPECT_EQ(empty.getTail(), nullptr);
+}
+
+TEST(UxArrayObTest, GetAtOutsideAndSetAtGrowth) {
+    {
+        UxArrayOb array(true, false, false);
+        EXPECT_EQ(array.getAt(0), nullptr);
+        array.add(new Counted(0));
+        array.setAt(3, new Counted(3));
+        EXPECT_EQ(array.getSize(), 4);
+        EXPECT_EQ(array.getAt(1), nullptr);
+        EXPECT_EQ(array.getAt(-1), nullptr);
+        EXPECT_EQ(array.getAt(4), nullptr);
+        array.setAt(0, new Counted(10)); // replaces and deletes the old element
+        EXPECT_EQ(Counted::alive, 2);
+        EXPECT_EQ(static_cast<Counted*>(array.getAt(0))->id, 10);
+        array.removeAll();
+        EXPECT_EQ(Counted::alive, 0);
+        EXPECT_EQ(array.getSize(), 0);
+        array.add(new Counted(1));
+    }
+    EXPECT_EQ(Counted::alive, 0);
+    UxArrayWord words;
+    words.add(65535);
+    EXPECT_EQ(words.getAt(0), 65535);
+    EXPECT_EQ(words.getAt(1), 0);
+    EXPECT_EQ(words.getAt(-1), 0);
+}
+
+TEST(UxListStringTest, FindByCaseRule) {
+    UxListString list(true);
+    list.add(new UxString("REF"));
+    list.addHead(new UxString("Part_Name"));
+    EXPECT_EQ(list.getAt(0)->str(), "Part_Name");
+    EXPECT_EQ(list.getAt(2), nullptr);
+    EXPECT_TRUE(list.find("REF", false));
+    EXPECT_FALSE(list.find("ref", false));
+    EXPECT_TRUE(list.find("ref", true));
+    EXPECT_TRUE(list.find("PART_NAME", true));
+    EXPECT_FALSE(list.find("PART", true)); // whole strings only
+    EXPECT_FALSE(list.find(static_cast<const char*>(nullptr), true));
+    const UxString wanted("part_name");
+    EXPECT_TRUE(list.find(&wanted, true));
+}
+
+TEST(UxHashTableStrTest, OwningTableReplacesAndDeletes) {
+    {
+        UxHashTableStr table(true, true, false, 4);
+        std::string key = "VCC";
+        table.insertKey(key.c_str(), new Counted(1));
+        key = "GND"; // the table copied the key
+        UxObject* found = nullptr;
+        EXPECT_TRUE(table.getKey("VCC", found));
+        EXPECT_EQ(static_cast<Counted*>(found)->id, 1);
+        EXPECT_FALSE(table.getKey("vcc", found));
+        EXPECT_EQ(found, nullptr);
+        table.insertKey("VCC", new Counted(2));
+        EXPECT_EQ(Counted::alive, 1);
+        table.insertKey("VCC", nullptr);
+        EXPECT_EQ(Counted::alive, 0);
+        table.insertKey("X", new Counted(3));
+        EXPECT_EQ(table.getSize(), 2);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+    UxHashTableStr folded(false, true, true, 0);
+    Counted value(4);
+    folded.insertKey("Name", &value);
+    UxObject* found = nullptr;
+    EXPECT_TRUE(folded.getKey("NAME", found));
+    EXPECT_EQ(found, &value);
+}
+
+TEST(UxTreeNodeTest, ChildrenParentsAndAncestorLookup) {
+    class Special : public UxTreeNode {
+      public:
+        bool isKindOf(const char* name) const override {
+            return uxNameEquals(name, "Special") || UxTreeNode::isKindOf(name);
+        }
+    };
+    UxTreeNode root("root");
+    auto* special = new Special;
+    special->setName("s");
+    root.addChild(special, 1, -1);
+    auto* mid = new UxTreeNode("mid");
+    special->addChild(mid, 1, -1);
+    auto* leaf = new UxTreeNode("leaf");
+    mid->addChild(leaf);
+    auto* first = new UxTreeNode("first");
+    root.addChild(first, 1, 0); // before the child at index 0
+
+    EXPECT_EQ(leaf->getParent(), mid);
+    EXPECT_EQ(leaf->getParentWithClassType("Special"), special);
+    EXPECT_EQ(leaf->getParentWithClassType("UxTreeNode"), mid);
+    EXPECT_EQ(special->getParentWithClassType("Special"), nullptr); // not the node itself
+    EXPECT_EQ(leaf->getParentWithClassType(nullptr), nullptr);
+
+    std::vector<std::string> names;
+    UxPosition pos;
+    root.initChildIter(pos);
+    while (UxTreeNode* child = root.getNextChild(pos))
+        names.push_back(child->getName()->str());
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "s"}));
+    EXPECT_EQ(root.findChild("s"), special);
+    EXPECT_EQ(root.findChild("S"), nullptr);
+    EXPECT_TRUE(root.deleteChild(first));
+    EXPECT_FALSE(root.deleteChild(leaf)); // a grandchild is not a child
+    EXPECT_EQ(root.getChildCount(), 1);
+    root.setNodeValue("v");
+    EXPECT_EQ(root.getNodeValue()->str(), "v");
+}
+
+TEST(UxTypesTest, IdsReadInEveryDomainAndClassNames) {
+    const UxColor color(DomainFile, 14);
+    EXPECT_EQ(color.getTypeId(DomainFile), 14);
+    EXPECT_EQ(color.getTypeId(DomainHost), 14);
+    EXPECT_EQ(color.getTypeId(3), 14);
+    EXPECT_EQ(color.getDomain(), DomainFile);
+    EXPECT_TRUE(color.isKindOf("UxColor"));
+    EXPECT_TRUE(color.isKindOf("UxTypeValue"));
+    EXPECT_FALSE(color.isKindOf("UxRotation"));
+    EXPECT_EQ(NqPropVisibility(3, 1).getClassName()->str(), "NqPropVisibility");
+    EXPECT_EQ(UxLineStyle(2).getStyle(), 2);
+    const UxPoint p(-3, 4);
+    EXPECT_EQ(p.getX(), -3);
+    EXPECT_EQ(p.getY(), 4);
+    EXPECT_TRUE(p.isKindOf("UxPoint"));
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// Physical lines of a file: line ends, NUL bytes, block boundaries and long lines.
+#include "UxFileInputStream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+/// A file in the temporary folder that is removed with the object.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& bytes) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path_ = (std::filesystem::temp_directory_path() /
+                 (std::string("ux_stream_") + info->name() + "_" + std::to_string(::getpid()) +
+                  "_" + std::to_string(counter_++)))
+                    .string();
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::filesystem::remove(path_); }
+    const char* path() const { return path_.c_str(); }
+
+  private:
+    std::string path_;
+    static inline int counter_ = 0;
+};
+
+std::vector<std::string> readAll(const char* path) {
+    UxFileInputStream stream(path);
+    EXPECT_TRUE(stream.open()) << path;
+    std::vector<std::string> lines;
+    std::string line;
+    while (stream.readLine(line))
+        lines.push_back(line);
+    EXPECT_FALSE(stream.hasError());
+    EXPECT_FALSE(stream.readLine(line)); // stays at the end
+    return lines;
+}
+
+TEST(UxFileInputStreamTest, LineEnds) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"empty file", "", {}},
+        {"lf", "a\nb\n", {"a", "b"}},
+        {"crlf", "a\r\nb\r\n", {"a", "b"}},
+        {"last line without lf", "a\nb", {"a", "b"}},
+        {"empty lines", "\n\r\n\n", {"", "", ""}},
+        {"cr inside a line kept", "a\rb\n", {"a\rb"}},
+        {"only the cr before lf dropped", "a\r\r\n", {"a\r"}},
+        {"cut after cr", "a\r", {"a"}},
+        {"nul bytes", std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
+    };
+    for (const auto& c : cases) {
+        TempFile file(c.bytes);
+        EXPECT_EQ(readAll(file.path()), c.lines) << c.name;
+    }
+}
+
+TEST(UxFileInputStreamTest, CrlfAcrossABlockBoundary) {
+    // Put the CR as the last byte of the first 64 KiB block and its LF first in the next.
+    for (std::size_t firstLine : {65535u, 65534u, 65536u, 131071u}) {
+        std::string bytes(firstLine, 'x');
+        bytes += "\r\nsecond\r\n";
+        TempFile file(bytes);
+        const std::vector<std::string> lines = readAll(file.path());
+        ASSERT_EQ(lines.size(), 2u) << firstLine;
+        EXPECT_EQ(lines[0], std::string(firstLine, 'x')) << firstLine;
+        EXPECT_EQ(lines[1], "second") << firstLine;
+    }
+}
+
+TEST(UxFileInputStreamTest, LineOfSeveralMegabytes) {
+    std::string big(5 * 1024 * 1024 + 17, 'y');
+    big[123456] = '\0';
+    TempFile file("head\n" + big + "\r\ntail");
+    const std::vector<std::string> lines = readAll(file.path());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "head");
+    EXPECT_EQ(lines[1], big);
+    EXPECT_EQ(lines[2], "tail");
+}
+
+TEST(UxFileInputStreamTest, WhatCannotBeOpened) {
+    for (const char* path : {"/nonexistent/dir/file.sym", "", "/"}) {
+        UxFileInputStream stream(path);
+        EXPECT_FALSE(stream.open()) << path;
+        EXPECT_EQ(stream.isOpen(), 0) << path;
+        std::string line = "junk";
+        EXPECT_FALSE(stream.readLine(line)) << path;
+    }
+    UxFileInputStream stream(nullptr);
+    EXPECT_FALSE(stream.open());
+    EXPECT_EQ(stream.getPath()->str(), "");
+}
+
+TEST(UxFileInputStreamTest, ReopenStartsAgainAndCloseIsFinal) {
+    TempFile file("one\ntwo\n");
+    UxFileInputStream stream(file.path());
+    EXPECT_EQ(stream.getPath()->str(), file.path());
+    ASSERT_TRUE(stream.open());
+    std::string line;
+    ASSERT_TRUE(stream.readLine(line));
+    EXPECT_EQ(line, "one");
+    ASSERT_TRUE(stream.open());
+    ASSERT_TRUE(stream.readLine(line));
+    EXPECT_EQ(line, "one");
+    stream.close();
+    EXPECT_EQ(stream.isOpen(), 0);
+    EXPECT_FALSE(stream.readLine(line));
+    stream.close(); // twice is harmless
+}
+
+} // namespace
