@@ -57,6 +57,11 @@ void UxListOb::removeAll() {
             delete obj;
 }
 
+void UxListOb::detachAll() {
+    items_.clear();
+    cursor_.list_ = nullptr;
+}
+
 int UxListOb::getSize() const {
     return static_cast<int>(items_.size());
 }

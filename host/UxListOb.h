@@ -68,6 +68,8 @@ class UxListOb : public UxObject {
     }
     /// Removes (and, when owning, deletes) every element.
     void removeAll();
+    /// Removes every element without deleting any, even from an owning list.
+    void detachAll();
     int getSize() const;
     bool ownsElements() const { return owns_; }
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <vector>
 
 UX_DEFINE_CLASS(UxTreeNode, UxObject)
 
@@ -9,7 +10,24 @@ UxTreeNode::UxTreeNode() = default;
 
 UxTreeNode::UxTreeNode(const char* name) : name_(name) {}
 
-UxTreeNode::~UxTreeNode() = default; // children_ deletes the children
+UxTreeNode::~UxTreeNode() {
+    if (children_.getSize() == 0)
+        return;
+    // Deleting level by level instead of recursively keeps the stack flat for a
+    // tree of any depth (settings come from files). Deepest nodes go first, so
+    // every node still has a live parent while it is destroyed.
+    std::vector<UxTreeNode*> doomed;
+    auto take = [&doomed](UxTreeNode* node) {
+        for (UxObject* obj : node->children_.items())
+            doomed.push_back(static_cast<UxTreeNode*>(obj));
+        node->children_.detachAll();
+    };
+    take(this);
+    for (std::size_t i = 0; i < doomed.size(); ++i)
+        take(doomed[i]);
+    for (std::size_t i = doomed.size(); i-- > 0;)
+        delete doomed[i];
+}
 
 void UxTreeNode::setName(const char* name) {
     name_ = name;

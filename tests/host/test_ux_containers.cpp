@@ -221,6 +221,38 @@ TEST(UxTreeNodeTest, ChildrenParentsAndAncestorLookup) {
     EXPECT_EQ(root.getNodeValue()->str(), "v");
 }
 
+TEST(UxTreeNodeTest, DeepTreeIsDestroyedWithoutDeepRecursion) {
+    class Tracked : public UxTreeNode {
+      public:
+        Tracked(int* alive, int* orphans) : alive_(alive), orphans_(orphans) { ++*alive_; }
+        ~Tracked() override {
+            // Children go before their parent, so the parent is still there.
+            if (getParent() == nullptr || !getParent()->isKindOf("UxTreeNode"))
+                ++*orphans_;
+            --*alive_;
+        }
+
+      private:
+        int* alive_;
+        int* orphans_;
+    };
+    int alive = 0;
+    int orphans = 0;
+    {
+        UxTreeNode root("root");
+        UxTreeNode* at = &root;
+        for (int depth = 0; depth < 100000; ++depth) {
+            auto* next = new Tracked(&alive, &orphans);
+            at->addChild(next);
+            if (depth % 1000 == 0)
+                next->addChild(new Tracked(&alive, &orphans)); // a side branch now and then
+            at = next;
+        }
+    }
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(orphans, 0);
+}
+
 TEST(UxTypesTest, IdsReadInEveryDomainAndClassNames) {
     const UxColor color(DomainFile, 14);
     EXPECT_EQ(color.getTypeId(DomainFile), 14);
