@@ -1,0 +1,937 @@
+// Drawing a symbol of the host model as an SVG picture.
+//
+// Conventions of the drawing, chosen here because the model leaves them open:
+//
+// - Coordinates: symbol y grows upward, SVG y downward, so every y is negated
+//   on the way out (no flipping transform: it would mirror the texts).
+// - Colours: the domain-3 colour codes 0 to 15 map to the palette of
+//   colorOfCode; code 2, which the import gives everything by default, is the
+//   dark ink, and no code maps to white, so nothing vanishes on the white
+//   background. Other codes are drawn in the ink.
+// - Line styles are the host's style numbers (0 solid, 1 dashed, 2 dotted,
+//   3 dash-dot, 4 long dash); widths are file codes, drawn as 1.2 px plus one
+//   px per code (at most 10), whatever the zoom.
+// - Rotation codes 0 to 3 turn a text by 0, 90, 180 and 270 degrees counter-
+//   clockwise. Codes 4 to 7 are the mirrored forms; a mirrored text would not
+//   be readable, so they are drawn like code - 4. A multiple of 90 above 7 is
+//   taken as degrees; any other value draws the text unrotated.
+// - Justification codes 1 to 9 are a 3 by 3 grid: (code - 1) / 3 gives the
+//   horizontal anchor (start, middle, end), (code - 1) % 3 the vertical one
+//   (baseline, middle, top). So 1 puts the location at the start of the
+//   baseline, 5 in the centre, 9 at the top end. Other codes read as 1.
+// - Visibility of a property: 0 hidden, 1 the value, 2 the name, 3 name=value;
+//   other non-zero codes show the value. Hidden ones appear with --hidden as
+//   name=value, faded.
+// - A pin is its pin line, its name (the port's name without the host's
+//   low-assertion backslash; a low-asserted name is overlined and its pin gets
+//   a bubble at the body end), its pin number ("$PN") and its other displayed
+//   attributes. The name is placed as its "PIN_TEXT" property shows it, or at
+//   the pin's name location when there is none.
+#include "Render.h"
+
+#include "NqDisplayAttr.h"
+#include "NqGraphics.h"
+#include "NqPort.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace tarvex::cli {
+
+namespace {
+
+constexpr const char* kInk = "#1f2933";
+
+/// Width of a character of the monospace font, in units of its height.
+constexpr double kCharWidth = 0.6;
+/// Distance between the baselines of two lines of a text, in its heights.
+constexpr double kLineSpacing = 1.2;
+/// Height of the capitals above the baseline, in text heights.
+constexpr double kAscent = 0.75;
+
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        value = 0.0; // never written: every caller checks, but XML must stay valid
+    }
+    char buf[64];
+    double rounded = std::round(value);
+    std::to_chars_result res;
+    if (std::fabs(value - rounded) < 0.005 && std::fabs(rounded) < 1e15) {
+        res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(rounded));
+    } else {
+        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+        // Trim the zeros of the fraction: "2.50" becomes "2.5".
+        while (res.ptr > buf && res.ptr[-1] == '0') {
+            --res.ptr;
+        }
+        if (res.ptr > buf && res.ptr[-1] == '.') {
+            --res.ptr;
+        }
+    }
+    out.append(buf, res.ptr);
+}
+
+/// Appends one UTF-8 encoded code point below 0x800.
+void appendCodePoint(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
+/// Length of the valid UTF-8 sequence at text[i] that XML allows, or 0.
+size_t utf8SequenceLength(std::string_view text, size_t i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char b0 = byte(i);
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        if (b0 == 0xE0) {
+            lo = 0xA0;
+        } else if (b0 == 0xED) {
+            hi = 0x9F; // no surrogates
+        }
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        if (b0 == 0xF0) {
+            lo = 0x90;
+        } else if (b0 == 0xF4) {
+            hi = 0x8F;
+        }
+    } else {
+        return 0;
+    }
+    if (i + n > text.size()) {
+        return 0;
+    }
+    if (byte(i + 1) < lo || byte(i + 1) > hi) {
+        return 0;
+    }
+    for (size_t k = 2; k < n; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
+            return 0;
+        }
+    }
+    // U+FFFE and U+FFFF are not XML characters.
+    if (n == 3 && b0 == 0xEF && byte(i + 1) == 0xBF && byte(i + 2) >= 0xBE) {
+        return 0;
+    }
+    return n;
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                out += static_cast<char>(c);
+                break;
+            default:
+                if (c < 0x20) {
+                    out += kReplacement;
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+            ++i;
+            continue;
+        }
+        size_t n = utf8SequenceLength(text, i);
+        if (n > 0) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            if (c < 0xA0) {
+                out += kReplacement;
+            } else {
+                appendCodePoint(out, c);
+            }
+            ++i;
+        }
+    }
+}
+
+/// The smallest rectangle around everything drawn, in symbol coordinates.
+struct Extent {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            return;
+        }
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    bool empty() const { return minX > maxX; }
+};
+
+struct TextStyle {
+    double size = 10;
+    int rotation = 0;      ///< file rotation code
+    int justification = 1; ///< file justification code
+    int color = 2;
+    bool faded = false;
+    bool overline = false;
+    const char* cssClass = "text";
+};
+
+/// The angle in degrees of a rotation code or value (see the file comment).
+int rotationDegrees(int code) {
+    if (code >= 0 && code <= 3) {
+        return code * 90;
+    }
+    if (code >= 4 && code <= 7) {
+        return (code - 4) * 90;
+    }
+    if (code > 7 && code % 90 == 0) {
+        return code % 360;
+    }
+    return 0;
+}
+
+int codeOf(const UxTypeValue* value, int fallback) {
+    return value ? value->getTypeId(DomainFile) : fallback;
+}
+
+/// Splits text into its lines (LF; a CR before it is dropped).
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (true) {
+        size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        if (nl == std::string_view::npos) {
+            break;
+        }
+        start = nl + 1;
+    }
+    return lines;
+}
+
+/// Number of characters of a UTF-8 text (bytes that do not start a character
+/// are not counted), for estimating its width.
+size_t displayLength(std::string_view text) {
+    size_t n = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+class SvgPainter {
+  public:
+    explicit SvgPainter(const RenderOptions& options) : options_(options) {}
+
+    void paint(const NqSymbol& symbol);
+    std::string finish(const NqSymbol& symbol);
+
+  private:
+    void paintObject(const UxObject* object);
+    void paintPort(const NqPort& port);
+    void paintProperty(const NqProperty& property, const char* cssClass);
+    void paintArc(const NqArc& arc);
+    void paintThreePointArc(const NqArc& arc);
+
+    void openShape(const char* element, const NqGraphicAttributes& attrs);
+    void point(double x, double y);
+    void attr(const char* name, double value);
+    void text(std::string_view value, double x, double y, const TextStyle& style);
+    void arcExtent(double cx, double cy, double rx, double ry, double startDeg, double sweepDeg);
+
+    const RenderOptions& options_;
+    std::string body_;
+    Extent extent_;
+};
+
+void SvgPainter::attr(const char* name, double value) {
+    body_ += ' ';
+    body_ += name;
+    body_ += "=\"";
+    appendNumber(body_, value);
+    body_ += '"';
+}
+
+/// Appends "x,y" of a symbol point in picture coordinates.
+void SvgPainter::point(double x, double y) {
+    appendNumber(body_, x);
+    body_ += ',';
+    appendNumber(body_, -y);
+}
+
+void SvgPainter::openShape(const char* element, const NqGraphicAttributes& attrs) {
+    body_ += '<';
+    body_ += element;
+    body_ += " stroke=\"";
+    body_ += colorOfCode(codeOf(attrs.getColor(), 2));
+    body_ += '"';
+    int width = std::clamp(codeOf(attrs.getLineWidth(), 0), 0, 10);
+    attr("stroke-width", 1.2 + width);
+    const char* dashes = nullptr;
+    switch (attrs.getLineStyle() ? attrs.getLineStyle()->getStyle() : 0) {
+    case 1:
+        dashes = "6 4";
+        break;
+    case 2:
+        dashes = "1.5 3";
+        break;
+    case 3:
+        dashes = "6 3 1.5 3";
+        break;
+    case 4:
+        dashes = "12 4";
+        break;
+    default:
+        break;
+    }
+    if (dashes) {
+        body_ += " stroke-dasharray=\"";
+        body_ += dashes;
+        body_ += '"';
+    }
+}
+
+void SvgPainter::text(std::string_view value, double x, double y, const TextStyle& style) {
+    double size = std::fabs(style.size);
+    if (!std::isfinite(size) || size < 1) {
+        size = 1; // a zero height would make the text vanish without a trace
+    }
+    int just = style.justification >= 1 && style.justification <= 9 ? style.justification : 1;
+    int horizontal = (just - 1) / 3; // 0 start, 1 middle, 2 end
+    int vertical = (just - 1) % 3;   // 0 baseline, 1 middle, 2 top
+    int degrees = rotationDegrees(style.rotation);
+
+    std::vector<std::string_view> lines = splitLines(value);
+    size_t longest = 0;
+    for (std::string_view line : lines) {
+        longest = std::max(longest, displayLength(line));
+    }
+    double n = static_cast<double>(lines.size());
+    double step = size * kLineSpacing;
+    double block = size + (n - 1) * step; // first line's top to last baseline
+    // Baseline of the first line relative to the location, upward positive.
+    double firstBaseline = 0;
+    if (vertical == 0) {
+        firstBaseline = (n - 1) * step;
+    } else if (vertical == 1) {
+        firstBaseline = block / 2 - kAscent * size;
+    } else {
+        firstBaseline = -kAscent * size;
+    }
+
+    // Extent: the block's corners turned about the location.
+    double width = static_cast<double>(longest) * kCharWidth * size;
+    double left = -width * horizontal / 2.0;
+    double top = firstBaseline + kAscent * size;
+    double bottom = firstBaseline - (n - 1) * step - (1 - kAscent) * size;
+    double rad = degrees * std::numbers::pi / 180.0;
+    double c = std::cos(rad), s = std::sin(rad);
+    for (double dx : {left, left + width}) {
+        for (double dy : {bottom, top}) {
+            extent_.add(x + dx * c - dy * s, y + dx * s + dy * c);
+        }
+    }
+
+    body_ += "<text class=\"";
+    body_ += style.cssClass;
+    if (style.faded) {
+        body_ += " hidden";
+    }
+    body_ += '"';
+    attr("x", x);
+    attr("y", -y);
+    attr("font-size", size);
+    body_ += " fill=\"";
+    body_ += colorOfCode(style.color);
+    body_ += '"';
+    if (horizontal > 0) {
+        body_ += horizontal == 1 ? " text-anchor=\"middle\"" : " text-anchor=\"end\"";
+    }
+    if (style.overline) {
+        body_ += " text-decoration=\"overline\"";
+    }
+    if (degrees != 0) {
+        body_ += " transform=\"rotate(";
+        appendNumber(body_, -degrees);
+        body_ += ' ';
+        point(x, y);
+        body_ += ")\"";
+    }
+    body_ += '>';
+    if (lines.size() == 1) {
+        // The baseline offset of a single line goes into y directly.
+        if (firstBaseline != 0) {
+            body_ += "<tspan";
+            attr("x", x);
+            attr("y", -(y + firstBaseline));
+            body_ += '>';
+            appendEscaped(body_, lines[0]);
+            body_ += "</tspan>";
+        } else {
+            appendEscaped(body_, lines[0]);
+        }
+    } else {
+        for (size_t k = 0; k < lines.size(); ++k) {
+            body_ += "<tspan";
+            attr("x", x);
+            attr("y", -(y + firstBaseline - static_cast<double>(k) * step));
+            body_ += '>';
+            appendEscaped(body_, lines[k]);
+            body_ += "</tspan>";
+        }
+    }
+    body_ += "</text>\n";
+}
+
+/// Adds to the extent an elliptic arc from startDeg over sweepDeg (counter-
+/// clockwise when positive): its ends and the extremes of the axes it passes.
+void SvgPainter::arcExtent(double cx, double cy, double rx, double ry, double startDeg,
+                           double sweepDeg) {
+    auto at = [&](double deg) {
+        double rad = deg * std::numbers::pi / 180.0;
+        extent_.add(cx + rx * std::cos(rad), cy + ry * std::sin(rad));
+    };
+    double from = sweepDeg >= 0 ? startDeg : startDeg + sweepDeg;
+    double to = from + std::fabs(sweepDeg);
+    at(from);
+    at(to);
+    double first = std::ceil(from / 90.0) * 90.0;
+    for (int k = 0; k < 4 && first + 90.0 * k <= to; ++k) {
+        at(first + 90.0 * k);
+    }
+}
+
+void SvgPainter::paintArc(const NqArc& arc) {
+    if (arc.isThreePoint()) {
+        paintThreePointArc(arc);
+        return;
+    }
+    int cxi = 0, cyi = 0, rxi = 0, ryi = 0;
+    double start = 0, stop = 0;
+    UxColor* color = nullptr;
+    UxLineStyle* style = nullptr;
+    UxLineWidth* width = nullptr;
+    arc.getArc(cxi, cyi, rxi, ryi, start, stop, color, style, width);
+    double cx = cxi, cy = cyi;
+    double rx = std::fabs(static_cast<double>(rxi)), ry = std::fabs(static_cast<double>(ryi));
+    if (!std::isfinite(start) || !std::isfinite(stop)) {
+        return;
+    }
+    double sweep = stop - start;
+    if (std::fabs(sweep) >= 360.0 - 1e-9) {
+        openShape(rx == ry ? "circle" : "ellipse", arc);
+        attr("cx", cx);
+        attr("cy", -cy);
+        if (rx == ry) {
+            attr("r", rx);
+        } else {
+            attr("rx", rx);
+            attr("ry", ry);
+        }
+        body_ += "/>\n";
+        extent_.add(cx - rx, cy - ry);
+        extent_.add(cx + rx, cy + ry);
+        return;
+    }
+    start = std::fmod(start, 360.0);
+    auto at = [&](double deg, double& x, double& y) {
+        double rad = deg * std::numbers::pi / 180.0;
+        x = cx + rx * std::cos(rad);
+        y = cy + ry * std::sin(rad);
+    };
+    double x1, y1, x2, y2;
+    at(start, x1, y1);
+    at(start + sweep, x2, y2);
+    openShape("path", arc);
+    body_ += " d=\"M";
+    point(x1, y1);
+    body_ += " A";
+    appendNumber(body_, rx);
+    body_ += ',';
+    appendNumber(body_, ry);
+    body_ += std::fabs(sweep) > 180.0 ? " 0 1 " : " 0 0 ";
+    // Counter-clockwise with y up is the negative direction with y down.
+    body_ += sweep > 0 ? "0 " : "1 ";
+    point(x2, y2);
+    body_ += "\"/>\n";
+    arcExtent(cx, cy, rx, ry, start, sweep);
+}
+
+/// An arc drawn through its three points: the circle through them, swept
+/// from the first to the third the way that passes the second. Three points
+/// on a line are drawn as the two straight segments through them.
+void SvgPainter::paintThreePointArc(const NqArc& arc) {
+    NqPoint2D a, b, c;
+    UxColor* color = nullptr;
+    UxLineStyle* style = nullptr;
+    UxLineWidth* width = nullptr;
+    arc.getArc(&a, &b, &c, color, style, width);
+    double ax = a.getX(), ay = a.getY();
+    // Relative to the first point, so that the products stay well within
+    // double precision even for coordinates near the int limits.
+    double bx = b.getX() - ax, by = b.getY() - ay;
+    double cx = c.getX() - ax, cy = c.getY() - ay;
+    double bb = bx * bx + by * by, cc = cx * cx + cy * cy;
+    double d = 2.0 * (bx * cy - by * cx);
+
+    if (bb == 0 && cc == 0) {
+        extent_.add(ax, ay); // all three points coincide: nothing to draw
+        return;
+    }
+    if (cc == 0) {
+        // Back to the first point: the whole circle whose diameter is a to b.
+        double r = std::sqrt(bb) / 2;
+        openShape("circle", arc);
+        attr("cx", ax + bx / 2);
+        attr("cy", -(ay + by / 2));
+        attr("r", r);
+        body_ += "/>\n";
+        extent_.add(ax + bx / 2 - r, ay + by / 2 - r);
+        extent_.add(ax + bx / 2 + r, ay + by / 2 + r);
+        return;
+    }
+    double ux = 0, uy = 0, r = 0;
+    bool straight = std::fabs(d) <= 1e-12 * std::sqrt(bb) * std::sqrt(cc);
+    if (!straight) {
+        ux = (cy * bb - by * cc) / d;
+        uy = (bx * cc - cx * bb) / d;
+        r = std::hypot(ux, uy);
+        // A radius this far beyond the points is a line in any picture.
+        straight = !std::isfinite(r) || r > 1e6 * std::sqrt(std::max(bb, cc));
+    }
+    if (straight) {
+        openShape("polyline", arc);
+        body_ += " points=\"";
+        point(ax, ay);
+        body_ += ' ';
+        point(ax + bx, ay + by);
+        body_ += ' ';
+        point(ax + cx, ay + cy);
+        body_ += "\"/>\n";
+        extent_.add(ax, ay);
+        extent_.add(ax + bx, ay + by);
+        extent_.add(ax + cx, ay + cy);
+        return;
+    }
+    // Angles about the centre, counter-clockwise with y up.
+    auto angle = [&](double px, double py) { return std::atan2(py - uy, px - ux); };
+    auto norm = [](double t) {
+        double twoPi = 2 * std::numbers::pi;
+        t = std::fmod(t, twoPi);
+        return t < 0 ? t + twoPi : t;
+    };
+    double t1 = angle(0, 0), t2 = angle(bx, by), t3 = angle(cx, cy);
+    double toMiddle = norm(t2 - t1), toEnd = norm(t3 - t1);
+    bool counterClockwise = toMiddle < toEnd;
+    double sweep = counterClockwise ? toEnd : 2 * std::numbers::pi - toEnd;
+
+    openShape("path", arc);
+    body_ += " d=\"M";
+    point(ax, ay);
+    body_ += " A";
+    appendNumber(body_, r);
+    body_ += ',';
+    appendNumber(body_, r);
+    body_ += sweep > std::numbers::pi ? " 0 1 " : " 0 0 ";
+    // Counter-clockwise with y up is the negative direction with y down.
+    body_ += counterClockwise ? "0 " : "1 ";
+    point(ax + cx, ay + cy);
+    body_ += "\"/>\n";
+    double deg = 180.0 / std::numbers::pi;
+    arcExtent(ax + ux, ay + uy, r, r, t1 * deg, (counterClockwise ? sweep : -sweep) * deg);
+}
+
+/// The text a property shows for its visibility code (see the file comment).
+std::string propertyText(const NqProperty& property, int visibility) {
+    const std::string& name = property.getName()->str();
+    const std::string& value = property.value().str();
+    switch (visibility) {
+    case 2:
+        return name;
+    case 0:
+    case 3:
+        return name + "=" + value;
+    default:
+        return value;
+    }
+}
+
+void SvgPainter::paintProperty(const NqProperty& property, const char* cssClass) {
+    const NqDisplayAttrProperty* display = property.getDisplayAttr();
+    if (!display) {
+        return; // not a displayed property
+    }
+    int visibility = codeOf(display->getPropVisibility(), 0);
+    if (visibility == 0 && !options_.hidden) {
+        return;
+    }
+    TextStyle style;
+    style.size = display->getCharHeight();
+    style.rotation = codeOf(display->getRotation(), 0);
+    style.justification = codeOf(display->getJustification(), 1);
+    style.color = codeOf(display->getColor(), 2);
+    style.faded = visibility == 0;
+    style.cssClass = cssClass;
+    text(propertyText(property, visibility), display->getX(), display->getY(), style);
+}
+
+/// The port's name as the pin shows it: a bundle with its index range, and
+/// without the host's low-assertion backslash.
+std::string pinLabel(const NqPort& port, bool& lowAsserted) {
+    std::string name = port.getName()->str();
+    if (const auto* bundle = dynamic_cast<const NqPortBundled*>(&port)) {
+        name += "<" + std::to_string(bundle->getLeftIndex()) + ".." +
+                std::to_string(bundle->getRightIndex()) + ">";
+    }
+    UxString host(name);
+    lowAsserted = NqStrategyPort::isLowAsserted(&host);
+    if (lowAsserted) {
+        if (!name.empty() && name.back() == '\\') {
+            name.pop_back();
+        } else if (size_t k = name.rfind("\\<"); k != std::string::npos) {
+            name.erase(k, 1);
+        }
+    }
+    return name;
+}
+
+void SvgPainter::paintPort(const NqPort& port) {
+    NqDisplayAttrSymbolPort* display = port.getDisplayAttrSymbolPort();
+    if (!display) {
+        return; // an interface port: nothing stands on the symbol
+    }
+    bool shown = port.isDisplayed(true);
+    if (!shown && !options_.hidden) {
+        return;
+    }
+    bool lowAsserted = false;
+    std::string label = pinLabel(port, lowAsserted);
+    const NqPinShape* shape = display->getPinShape();
+    if (shape && shape->getLineStyleName().compare("Line-Dot") == 0) {
+        lowAsserted = true;
+    }
+
+    body_ += shown ? "<g class=\"pin\">\n" : "<g class=\"pin hidden\">\n";
+    const NqPoint2D* hot = display->getHotSpot();
+    if (shape) {
+        NqPoint2D end(hot->getX(), hot->getY());
+        int side = 5;
+        shape->getPinEndPoint(&end, hot, side);
+        double hx = hot->getX(), hy = hot->getY();
+        double ex = end.getX(), ey = end.getY();
+        double length = std::hypot(ex - hx, ey - hy);
+        NqGraphicAttributes defaults;
+        const NqGraphicAttributes& attrs =
+            shape->getPinLine() ? static_cast<const NqGraphicAttributes&>(*shape->getPinLine())
+                                : defaults;
+        double bx = ex, by = ey;
+        if (lowAsserted && length > 0) {
+            // The bubble touches the body at the end of the line.
+            double r = std::clamp(length * 0.15, 1.5, 6.0);
+            r = std::min(r, length / 2);
+            double ux = (ex - hx) / length, uy = (ey - hy) / length;
+            bx = ex - ux * 2 * r;
+            by = ey - uy * 2 * r;
+            openShape("circle", attrs);
+            body_ += " class=\"bubble\"";
+            attr("cx", ex - ux * r);
+            attr("cy", -(ey - uy * r));
+            attr("r", r);
+            body_ += "/>\n";
+        }
+        openShape("line", attrs);
+        attr("x1", hx);
+        attr("y1", -hy);
+        attr("x2", bx);
+        attr("y2", -by);
+        body_ += "/>\n";
+        extent_.add(hx, hy);
+        extent_.add(ex, ey);
+    }
+
+    // The name, where "PIN_TEXT" shows it.
+    NqProperty* pinText = nullptr;
+    port.getProperty("PIN_TEXT", pinText);
+    TextStyle style;
+    style.overline = lowAsserted;
+    style.cssClass = "pin-name";
+    double x = display->getNameLocX(), y = display->getNameLocY();
+    bool nameShown = true;
+    if (pinText && pinText->getDisplayAttr()) {
+        const NqDisplayAttrProperty* at = pinText->getDisplayAttr();
+        x = at->getX();
+        y = at->getY();
+        style.size = at->getCharHeight();
+        style.rotation = codeOf(at->getRotation(), 0);
+        style.justification = codeOf(at->getJustification(), 1);
+        style.color = codeOf(at->getColor(), 2);
+        nameShown = codeOf(at->getPropVisibility(), 0) != 0;
+    } else {
+        style.size = display->getHeight();
+        style.rotation = codeOf(display->getRotation(), 0);
+        style.justification = codeOf(display->getJustification(), 1);
+    }
+    if (nameShown || options_.hidden) {
+        style.faded = !nameShown;
+        text(label, x, y, style);
+    }
+
+    // The pin number and the other displayed attributes.
+    for (const UxObject* child : port.children().items()) {
+        const auto* property = dynamic_cast<const NqProperty*>(child);
+        if (!property || property == pinText) {
+            continue;
+        }
+        bool isNumber = property->getName()->compare("$PN") == 0;
+        paintProperty(*property, isNumber ? "pin-number" : "pin-attr");
+    }
+    body_ += "</g>\n";
+}
+
+void SvgPainter::paintObject(const UxObject* object) {
+    if (const auto* line = dynamic_cast<const NqLine2D*>(object)) {
+        openShape("line", *line);
+        attr("x1", line->getX1());
+        attr("y1", -static_cast<double>(line->getY1()));
+        attr("x2", line->getX2());
+        attr("y2", -static_cast<double>(line->getY2()));
+        body_ += "/>\n";
+        extent_.add(line->getX1(), line->getY1());
+        extent_.add(line->getX2(), line->getY2());
+    } else if (const auto* poly = dynamic_cast<const NqPolygon*>(object)) {
+        // NqPolyLine derives from NqPolygon: one branch, two elements.
+        bool closed = dynamic_cast<const NqPolyLine*>(object) == nullptr;
+        const auto& points = poly->getPointList()->items();
+        if (points.empty()) {
+            return;
+        }
+        openShape(closed ? "polygon" : "polyline", *poly);
+        body_ += " points=\"";
+        bool first = true;
+        for (const UxObject* p : points) {
+            const auto* pt = static_cast<const NqPoint2D*>(p);
+            if (!first) {
+                body_ += ' ';
+            }
+            first = false;
+            point(pt->getX(), pt->getY());
+            extent_.add(pt->getX(), pt->getY());
+        }
+        body_ += "\"/>\n";
+    } else if (const auto* arc = dynamic_cast<const NqArc*>(object)) {
+        paintArc(*arc);
+    } else if (const auto* rect = dynamic_cast<const NqRectangle*>(object)) {
+        // A bitmap keeps only its rectangle: drawn as one.
+        double l = std::min(rect->getLeft(), rect->getRight());
+        double r = std::max(rect->getLeft(), rect->getRight());
+        double b = std::min(rect->getTop(), rect->getBottom());
+        double t = std::max(rect->getTop(), rect->getBottom());
+        openShape("rect", *rect);
+        attr("x", l);
+        attr("y", -t);
+        attr("width", r - l);
+        attr("height", t - b);
+        body_ += "/>\n";
+        extent_.add(l, b);
+        extent_.add(r, t);
+    } else if (const auto* ellipse = dynamic_cast<const NqEllipse*>(object)) {
+        double cx = ellipse->getCenterX(), cy = ellipse->getCenterY();
+        double rx = std::fabs(static_cast<double>(ellipse->getRadiusX()));
+        double ry = std::fabs(static_cast<double>(ellipse->getRadiusY()));
+        openShape("ellipse", *ellipse);
+        attr("cx", cx);
+        attr("cy", -cy);
+        attr("rx", rx);
+        attr("ry", ry);
+        body_ += "/>\n";
+        extent_.add(cx - rx, cy - ry);
+        extent_.add(cx + rx, cy + ry);
+    } else if (const auto* comment = dynamic_cast<const NqCommentText*>(object)) {
+        NqPoint2D at;
+        comment->getLocation(&at);
+        TextStyle style;
+        style.size = comment->getCharHeight();
+        style.rotation = codeOf(comment->getRotation(), 0);
+        style.justification = codeOf(comment->getJustification(), 1);
+        style.color = codeOf(comment->getColor(), 2);
+        style.cssClass = "comment";
+        text(comment->text().str(), at.getX(), at.getY(), style);
+    } else if (const auto* property = dynamic_cast<const NqProperty*>(object)) {
+        paintProperty(*property, "property");
+    } else if (const auto* port = dynamic_cast<const NqPort*>(object)) {
+        paintPort(*port);
+    }
+    // IEEE shapes have no drawing of their own in the model: left out.
+}
+
+void SvgPainter::paint(const NqSymbol& symbol) {
+    const NqDisplayAttrSymbol* display = symbol.getDisplayAttr();
+    if (display && display->hasBoundingBox()) {
+        NqRectangle box;
+        display->getBoundingBox(&box);
+        double l = std::min(box.getLeft(), box.getRight());
+        double r = std::max(box.getLeft(), box.getRight());
+        double b = std::min(box.getTop(), box.getBottom());
+        double t = std::max(box.getTop(), box.getBottom());
+        body_ += "<rect class=\"bbox\"";
+        attr("x", l);
+        attr("y", -t);
+        attr("width", r - l);
+        attr("height", t - b);
+        body_ += "/>\n";
+        extent_.add(l, b);
+        extent_.add(r, t);
+    }
+    for (const UxObject* child : symbol.children().items()) {
+        paintObject(child);
+    }
+}
+
+std::string SvgPainter::finish(const NqSymbol& symbol) {
+    Extent box = extent_;
+    if (box.empty()) {
+        box.add(0, 0);
+    }
+    double w = box.maxX - box.minX, h = box.maxY - box.minY;
+    double margin = std::max(5.0, 0.05 * std::max(w, h));
+    double left = box.minX - margin, top = -(box.maxY + margin);
+    w += 2 * margin;
+    h += 2 * margin;
+    // Shown at a size that suits a screen: the longer side 3 px per unit,
+    // within 160 to 1000 px.
+    double longer = std::max(w, h);
+    double scale = std::clamp(longer * 3.0, 160.0, 1000.0) / longer;
+
+    std::string out;
+    out.reserve(body_.size() + 1024);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" viewBox=\"";
+    appendNumber(out, left);
+    out += ' ';
+    appendNumber(out, top);
+    out += ' ';
+    appendNumber(out, w);
+    out += ' ';
+    appendNumber(out, h);
+    out += "\" width=\"";
+    appendNumber(out, std::round(w * scale));
+    out += "\" height=\"";
+    appendNumber(out, std::round(h * scale));
+    out += "\">\n<title>";
+    appendEscaped(out, options_.title.empty() ? symbol.getName()->str() : options_.title);
+    out += "</title>\n"
+           "<style>\n"
+           "line,polyline,polygon,path,circle,ellipse,rect{fill:none;"
+           "vector-effect:non-scaling-stroke;stroke-linecap:round;stroke-linejoin:round}\n"
+           "text{font-family:'DejaVu Sans Mono',monospace;white-space:pre}\n"
+           "rect.bbox{stroke:#9aa5b1;stroke-width:1;stroke-dasharray:4 3}\n"
+           "rect.background{stroke:none;fill:#fff}\n"
+           ".hidden{opacity:.45}\n"
+           "</style>\n"
+           "<rect class=\"background\" x=\"";
+    appendNumber(out, left);
+    out += "\" y=\"";
+    appendNumber(out, top);
+    out += "\" width=\"";
+    appendNumber(out, w);
+    out += "\" height=\"";
+    appendNumber(out, h);
+    out += "\"/>\n";
+    out += body_;
+    out += "</svg>\n";
+    return out;
+}
+
+} // namespace
+
+std::string escapeXml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text);
+    return out;
+}
+
+const char* colorOfCode(int code) {
+    static constexpr std::array<const char*, 16> kPalette = {
+        "#000000", // 0 black
+        "#c62828", // 1 red
+        kInk,      // 2 ink: the colour the import gives by default
+        "#2e7d32", // 3 green
+        "#1565c0", // 4 blue
+        "#b7791f", // 5 amber (yellow that shows on white)
+        "#8e24aa", // 6 magenta
+        "#00838f", // 7 cyan
+        "#616161", // 8 grey
+        "#e53935", // 9 light red
+        "#43a047", // 10 light green
+        "#1e88e5", // 11 light blue
+        "#d69e2e", // 12 light amber
+        "#ab47bc", // 13 light magenta
+        "#0097a7", // 14 light cyan
+        "#9e9e9e", // 15 light grey
+    };
+    if (code < 0 || code >= static_cast<int>(kPalette.size())) {
+        return kInk;
+    }
+    return kPalette[static_cast<size_t>(code)];
+}
+
+int countPins(const NqSymbol& symbol) {
+    int pins = 0;
+    for (const UxObject* child : symbol.children().items()) {
+        const auto* port = dynamic_cast<const NqPort*>(child);
+        if (port && port->getDisplayAttrSymbolPort()) {
+            ++pins;
+        }
+    }
+    return pins;
+}
+
+std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options) {
+    SvgPainter painter(options);
+    painter.paint(symbol);
+    return painter.finish(symbol);
+}
+
+} // namespace tarvex::cli

@@ -1,0 +1,45 @@
+// Drawing a symbol of the host model as an SVG picture.
+#pragma once
+
+#include "NqSymbol.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarvex::cli {
+
+/// What renderSvg draws besides the visible symbol.
+struct RenderOptions {
+    /// Also draw hidden properties, hidden pin names and pins that are not
+    /// displayed; they are drawn faded so that they stand apart.
+    bool hidden = false;
+    /// Text of the picture's <title>; when empty, the symbol's name.
+    std::string title;
+};
+
+/// Draws symbol as a standalone SVG document.
+///
+/// The document is well-formed XML in UTF-8 whatever the symbol holds: every
+/// text is escaped, control bytes are replaced and bytes that are not UTF-8
+/// are read as Latin-1. Symbol coordinates have y growing upward; the picture
+/// flips them so that the symbol stands upright, and its viewBox covers the
+/// symbol's bounding box and everything drawn, with a margin. Every number
+/// written is finite, so huge coordinates give a large picture, not a broken
+/// one. The function only reads the symbol.
+std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options);
+
+/// text escaped for XML and HTML character data and attribute values (& < >
+/// " ' become entities), as valid UTF-8: C0 control bytes other than tab, line
+/// feed and carriage return become U+FFFD, and bytes that do not form UTF-8
+/// are taken as Latin-1 (0x80 to 0x9F, C1 controls there, become U+FFFD).
+std::string escapeXml(std::string_view text);
+
+/// The number of pins of symbol: its ports that stand on it with a display
+/// attribute, displayed or not.
+int countPins(const NqSymbol& symbol);
+
+/// The palette that colour codes are drawn in: "#rrggbb" for code, the default
+/// ink for codes outside 0 to 15.
+const char* colorOfCode(int code);
+
+} // namespace tarvex::cli
