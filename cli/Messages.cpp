@@ -11,14 +11,17 @@ bool isNumber(const UxMessage& m, const char* number) {
     return std::strcmp(m.getNumber().getChar(), number) == 0;
 }
 
-bool isKxj(const UxMessage& m) { return std::strcmp(m.getCatalogue().getChar(), "kxj") == 0; }
+bool isKxj(const UxMessage& m) {
+    return std::strcmp(m.getCatalogue().getChar(), "kxj") == 0;
+}
 
 } // namespace
 
 std::string messageText(const UxMessage& m) {
     if (isKxj(m)) {
         if (isNumber(m, "247")) {
-            return "unsupported block type in \"Y\" record (only 0 to 4 are known); reading goes on";
+            return "unsupported block type in \"Y\" record (only 0 to 4 are known); reading goes "
+                   "on";
         }
         if (isNumber(m, "239")) {
             return "pin without a name; it is named \"pin_name\"";
@@ -26,6 +29,12 @@ std::string messageText(const UxMessage& m) {
         if (isNumber(m, "319")) {
             return "pin named NC has pin type \"" + m.getArgument(0).str() +
                    "\"; its pin type is set to NC";
+        }
+        // The command's own numbers start at 900.
+        if (isNumber(m, "901")) {
+            return "pin number \"" + m.getArgument(1).str() + "\" of bus " +
+                   m.getArgument(0).str() + " does not give one number per member (" +
+                   m.getArgument(2).str() + " members); no pin number is written for it";
         }
     }
     std::string text = "message " + m.getNumber().str() + " of catalogue " + m.getCatalogue().str();

@@ -1,0 +1,20 @@
+// Reading JSON files with the place of a syntax error.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace tarvex::cli {
+
+/// Reads the whole file at path into data. False, with the reason in error
+/// (without the path), when it cannot be opened or read, or is a folder.
+bool readWholeFile(const std::string& path, std::string& data, std::string& error);
+
+/// Parses text as JSON into out (ordered_json keeps the keys in file order).
+/// False on a syntax error, with "LINE:COLUMN: what" in error; lines and
+/// columns count from 1, columns in bytes.
+bool parseJsonText(const std::string& text, nlohmann::json& out, std::string& error);
+bool parseJsonText(const std::string& text, nlohmann::ordered_json& out, std::string& error);
+
+} // namespace tarvex::cli

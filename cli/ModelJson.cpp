@@ -1,0 +1,686 @@
+// The JSON model of a symbol: what `tarvex import` writes and `tarvex export` reads.
+//
+// Keys (documented for users in the README):
+//   cell, boundingBox ([left, top, right, bottom] or null), indexedBitNaming,
+//   properties, graphics, ports, messages.
+// Every body property, graphic and port carries "seq", its place among the
+// symbol's children; the export rebuilds them in that order, so that
+// graphics, properties and pins are walked (and written) interleaved exactly
+// as the import created them. An object without "seq" comes after all those
+// that have one, properties before graphics before ports.
+// Texts that are not UTF-8 (older libraries use Latin-1) are written as
+// Latin-1 read into UTF-8; the export then writes them in UTF-8.
+#include "CommandSupport.h"
+#include "Messages.h"
+#include "NqLibDMPI.h"
+#include "NqUtil.h"
+#include "Pipeline.h"
+#include "UxPoint.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace tarvex::cli {
+
+using nlohmann::json;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Symbol to JSON
+
+json pointJson(int x, int y) {
+    return json::array({x, y});
+}
+
+json propertyJson(const NqProperty& property) {
+    json out;
+    out["name"] = toUtf8(property.getName()->str());
+    out["value"] = toUtf8(property.value().str());
+    const NqDisplayAttrProperty* display = property.getDisplayAttr();
+    if (display == nullptr) {
+        out["display"] = nullptr;
+        return out;
+    }
+    out["display"] = {
+        {"x", display->getX()},
+        {"y", display->getY()},
+        {"height", display->getCharHeight()},
+        {"rotation", display->getRotation()->getTypeId(DomainFile)},
+        {"justification", display->getJustification()->getTypeId(DomainFile)},
+        {"visibility", display->getPropVisibility()->getTypeId(DomainFile)},
+        {"color", display->getColor()->getTypeId(DomainFile)},
+        {"parameter", display->isParameter()},
+    };
+    return out;
+}
+
+void addAttributes(json& out, const NqGraphicAttributes& attributes) {
+    out["color"] = attributes.getColor()->getTypeId(DomainFile);
+    out["style"] = attributes.getLineStyle()->getStyle();
+    out["width"] = attributes.getLineWidth()->getTypeId(DomainFile);
+}
+
+// Null for children the model has no form for (the import creates none).
+json graphicJson(const NqDbObject& child) {
+    json out;
+    if (const auto* line = dynamic_cast<const NqLine2D*>(&child)) {
+        out["type"] = "line";
+        out["x1"] = line->getX1();
+        out["y1"] = line->getY1();
+        out["x2"] = line->getX2();
+        out["y2"] = line->getY2();
+        addAttributes(out, *line);
+    } else if (const auto* polyline = dynamic_cast<const NqPolyLine*>(&child)) {
+        out["type"] = "polyline";
+        json points = json::array();
+        for (const UxObject* item : polyline->getPointList()->items()) {
+            const auto* point = static_cast<const NqPoint2D*>(item);
+            points.push_back(pointJson(point->getX(), point->getY()));
+        }
+        out["points"] = std::move(points);
+        addAttributes(out, *polyline);
+    } else if (const auto* arc = dynamic_cast<const NqArc*>(&child)) {
+        out["type"] = "arc";
+        if (arc->isThreePoint()) {
+            NqPoint2D p1, p2, p3;
+            UxColor* color = nullptr;
+            UxLineStyle* style = nullptr;
+            UxLineWidth* width = nullptr;
+            arc->getArc(&p1, &p2, &p3, color, style, width);
+            out["points"] =
+                json::array({pointJson(p1.getX(), p1.getY()), pointJson(p2.getX(), p2.getY()),
+                             pointJson(p3.getX(), p3.getY())});
+        } else {
+            int cx = 0, cy = 0, rx = 0, ry = 0;
+            double start = 0.0, stop = 0.0;
+            UxColor* color = nullptr;
+            UxLineStyle* style = nullptr;
+            UxLineWidth* width = nullptr;
+            arc->getArc(cx, cy, rx, ry, start, stop, color, style, width);
+            out["center"] = pointJson(cx, cy);
+            out["radii"] = pointJson(rx, ry);
+            out["angles"] = json::array({start, stop});
+        }
+        addAttributes(out, *arc);
+    } else if (const auto* text = dynamic_cast<const NqCommentText*>(&child)) {
+        out["type"] = "text";
+        out["text"] = toUtf8(text->text().str());
+        NqPoint2D location;
+        text->getLocation(&location);
+        out["x"] = location.getX();
+        out["y"] = location.getY();
+        int bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+        text->getBox(bx1, by1, bx2, by2);
+        out["box"] = json::array({bx1, by1, bx2, by2});
+        out["height"] = text->getCharHeight();
+        out["rotation"] = text->getRotation()->getTypeId(DomainFile);
+        out["justification"] = text->getJustification()->getTypeId(DomainFile);
+        out["color"] = text->getColor()->getTypeId(DomainFile);
+    } else {
+        return nullptr;
+    }
+    return out;
+}
+
+const char* kindOf(const NqPort& port) {
+    if (dynamic_cast<const NqPortBundled*>(&port) != nullptr) {
+        return "bundle";
+    }
+    if (const auto* reference = dynamic_cast<const NqPortReference*>(&port)) {
+        if (dynamic_cast<const NqPortVectorBit*>(reference->getReferencedPort()) != nullptr) {
+            return "bit";
+        }
+    }
+    return "scalar";
+}
+
+json portJson(const NqPort& port) {
+    const NqDisplayAttrSymbolPort* attr = port.getDisplayAttrSymbolPort();
+    assert(attr != nullptr && "only pins are written as ports");
+    json out;
+    out["name"] = toUtf8(port.getName()->str());
+    std::string kind = kindOf(port);
+    out["kind"] = kind;
+    if (const auto* bundle = dynamic_cast<const NqPortBundled*>(&port)) {
+        out["left"] = bundle->getLeftIndex();
+        out["right"] = bundle->getRightIndex();
+        out["order"] = bundle->getOrderFlag();
+    } else if (kind == "bit") {
+        auto* bit = static_cast<NqPortVectorBit*>(
+            static_cast<const NqPortReference&>(port).getReferencedPort());
+        out["bitSuffix"] = toUtf8(bit->getBitSuffix()->str());
+    }
+    UxString pinType;
+    NqUtil::getPinTypeText(port.getPinTypeCode(), &pinType, DomainHost);
+    out["pinType"] = pinType.isEmpty(false) ? json(nullptr) : json(toUtf8(pinType.str()));
+    out["side"] = attr->getPinSide();
+    const NqPoint2D* hot = attr->getHotSpot();
+    out["hotSpot"] = pointJson(hot->getX(), hot->getY());
+    NqPoint2D end(hot->getX(), hot->getY());
+    int side = 0;
+    attr->getPinShape()->getPinEndPoint(&end, hot, side);
+    out["end"] = pointJson(end.getX(), end.getY());
+    out["lineStyle"] = toUtf8(attr->getPinShape()->getLineStyleName().str());
+    out["height"] = attr->getHeight();
+    out["nameLocation"] = pointJson(attr->getNameLocX(), attr->getNameLocY());
+    out["justification"] = attr->getJustification()->getTypeId(DomainFile);
+    out["rotation"] = attr->getRotation()->getTypeId(DomainFile);
+    out["displayed"] = port.isDisplayed(true);
+    json properties = json::array();
+    for (const UxObject* item : port.children().items()) {
+        if (const auto* property = dynamic_cast<const NqProperty*>(item)) {
+            properties.push_back(propertyJson(*property));
+        }
+    }
+    out["properties"] = std::move(properties);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// JSON to symbol
+
+// A fault in the model: where (a JSON path such as "ports[3].hotSpot") and
+// what. Thrown only inside this file and turned into the error result of
+// symbolFromJson, which keeps the many checks of the reader short.
+struct ModelError {
+    std::string path;
+    std::string what;
+};
+
+[[noreturn]] void refuse(const std::string& path, const std::string& what) {
+    throw ModelError{path, what};
+}
+
+std::string describe(const json& value) {
+    switch (value.type()) {
+    case json::value_t::null:
+        return "null";
+    case json::value_t::boolean:
+        return "true/false";
+    case json::value_t::array:
+        return "an array";
+    case json::value_t::object:
+        return "an object";
+    case json::value_t::string:
+        return "a text";
+    case json::value_t::number_float:
+        return "a number with a fraction";
+    default:
+        return "a number";
+    }
+}
+
+std::string join(const std::string& path, const char* key) {
+    return path.empty() ? std::string(key) : path + "." + key;
+}
+
+std::string at(const std::string& path, std::size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+}
+
+const json& member(const json& object, const std::string& path, const char* key) {
+    assert(object.is_object());
+    auto found = object.find(key);
+    if (found == object.end()) {
+        refuse(join(path, key), "missing");
+    }
+    return *found;
+}
+
+const json* optionalMember(const json& object, const char* key) {
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+void requireObject(const json& value, const std::string& path) {
+    if (!value.is_object()) {
+        refuse(path.empty() ? "(top level)" : path, "expected an object, found " + describe(value));
+    }
+}
+
+const json& requireArray(const json& value, const std::string& path) {
+    if (!value.is_array()) {
+        refuse(path, "expected an array, found " + describe(value));
+    }
+    return value;
+}
+
+int toInt(const json& value, const std::string& path) {
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX)) {
+            refuse(path, "out of range: " + value.dump() + " (integers run from " +
+                             std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")");
+        }
+        return static_cast<int>(value.get<std::uint64_t>());
+    }
+    if (value.is_number_integer()) {
+        std::int64_t v = value.get<std::int64_t>();
+        if (v < INT_MIN || v > INT_MAX) {
+            refuse(path, "out of range: " + value.dump() + " (integers run from " +
+                             std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")");
+        }
+        return static_cast<int>(v);
+    }
+    refuse(path, "expected an integer, found " + describe(value));
+}
+
+int intMember(const json& object, const std::string& path, const char* key) {
+    return toInt(member(object, path, key), join(path, key));
+}
+
+int optionalInt(const json& object, const std::string& path, const char* key, int fallback) {
+    const json* value = optionalMember(object, key);
+    return value == nullptr ? fallback : toInt(*value, join(path, key));
+}
+
+bool boolMember(const json& object, const std::string& path, const char* key, bool fallback) {
+    const json* value = optionalMember(object, key);
+    if (value == nullptr) {
+        return fallback;
+    }
+    if (!value->is_boolean()) {
+        refuse(join(path, key), "expected true or false, found " + describe(*value));
+    }
+    return value->get<bool>();
+}
+
+double numberOf(const json& value, const std::string& path) {
+    if (!value.is_number()) {
+        refuse(path, "expected a number, found " + describe(value));
+    }
+    double d = value.get<double>();
+    if (!std::isfinite(d)) {
+        refuse(path, "not a finite number");
+    }
+    return d;
+}
+
+// Names end up inside one record line; a line break there would start records
+// of its own in the exported file.
+enum class TextKind { Name, Text };
+
+std::string textOf(const json& value, const std::string& path, TextKind kind) {
+    if (!value.is_string()) {
+        refuse(path, "expected a text, found " + describe(value));
+    }
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.find('\0') != std::string::npos) {
+        refuse(path, "holds a NUL character");
+    }
+    if (kind == TextKind::Name && text.find_first_of("\r\n") != std::string::npos) {
+        refuse(path, "a name may not hold a line break");
+    }
+    return text;
+}
+
+std::string textMember(const json& object, const std::string& path, const char* key,
+                       TextKind kind) {
+    return textOf(member(object, path, key), join(path, key), kind);
+}
+
+// A fixed-size array of integers, such as [x, y] or [left, top, right, bottom].
+template <std::size_t N>
+std::array<int, N> intsOf(const json& value, const std::string& path, const char* shape) {
+    bool ok = value.is_array() && value.size() == N;
+    for (std::size_t k = 0; ok && k < N; ++k) {
+        ok = value[k].is_number_integer();
+    }
+    if (!ok) {
+        refuse(path, std::string("expected ") + shape + " of integers, found " +
+                         (value.is_array() ? "an array of " + std::to_string(value.size()) +
+                                                 (value.size() == 1 ? " item" : " items")
+                                           : describe(value)));
+    }
+    std::array<int, N> out{};
+    for (std::size_t k = 0; k < N; ++k) {
+        out[k] = toInt(value[k], at(path, k));
+    }
+    return out;
+}
+
+std::array<int, 2> pointMember(const json& object, const std::string& path, const char* key) {
+    return intsOf<2>(member(object, path, key), join(path, key), "[x, y]");
+}
+
+// Where a rebuilt object goes among the symbol's children.
+struct Placed {
+    std::int64_t seq;
+    int category; // 0 properties, 1 graphics, 2 ports
+    std::size_t index;
+    const json* value;
+    std::string path;
+};
+
+std::int64_t seqOf(const json& item, const std::string& path) {
+    if (!item.is_object()) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    const json* seq = optionalMember(item, "seq");
+    return seq == nullptr ? std::numeric_limits<std::int64_t>::max()
+                          : toInt(*seq, join(path, "seq"));
+}
+
+void buildProperty(const json& value, const std::string& path, NqLibDMPI& dmpi, NqDbObject& owner) {
+    requireObject(value, path);
+    std::string name = textMember(value, path, "name", TextKind::Name);
+    std::string text = textMember(value, path, "value", TextKind::Text);
+    const json& display = member(value, path, "display");
+    if (display.is_null()) {
+        owner.addProperty(name.c_str(), text.c_str());
+        return;
+    }
+    std::string where = join(path, "display");
+    requireObject(display, where);
+    int x = intMember(display, where, "x");
+    int y = intMember(display, where, "y");
+    int height = intMember(display, where, "height");
+    int rotation = intMember(display, where, "rotation");
+    int justification = intMember(display, where, "justification");
+    int visibility = intMember(display, where, "visibility");
+    int color = intMember(display, where, "color");
+    bool parameter = boolMember(display, where, "parameter", false);
+    dmpi.addDisplayProp(name.c_str(), text.c_str(), x, y, x, y, x, y, parameter, height,
+                        justification, rotation, visibility, color, DomainFile, &owner);
+}
+
+void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
+    requireObject(value, path);
+    std::string type = textMember(value, path, "type", TextKind::Name);
+    if (type == "line") {
+        int x1 = intMember(value, path, "x1");
+        int y1 = intMember(value, path, "y1");
+        int x2 = intMember(value, path, "x2");
+        int y2 = intMember(value, path, "y2");
+        int color = intMember(value, path, "color");
+        int style = intMember(value, path, "style");
+        int width = intMember(value, path, "width");
+        dmpi.addLine(x1, y1, x2, y2, color, width, style, DomainFile, nullptr, false, nullptr, 0);
+    } else if (type == "polyline") {
+        std::string where = join(path, "points");
+        const json& points = requireArray(member(value, path, "points"), where);
+        UxArrayOb array(true);
+        array.reserve(static_cast<int>(std::min<std::size_t>(points.size(), INT_MAX)));
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            auto p = intsOf<2>(points[k], at(where, k), "[x, y]");
+            array.add(new UxPoint(p[0], p[1]));
+        }
+        int color = intMember(value, path, "color");
+        int style = intMember(value, path, "style");
+        int width = intMember(value, path, "width");
+        dmpi.addPolyLine(&array, color, width, style, DomainFile, nullptr, false, nullptr);
+    } else if (type == "arc") {
+        int color = intMember(value, path, "color");
+        int style = intMember(value, path, "style");
+        int width = intMember(value, path, "width");
+        if (optionalMember(value, "points") != nullptr) {
+            std::string where = join(path, "points");
+            const json& points = member(value, path, "points");
+            if (!points.is_array() || points.size() != 3) {
+                refuse(where, "expected three points [x, y]");
+            }
+            auto p1 = intsOf<2>(points[0], at(where, 0), "[x, y]");
+            auto p2 = intsOf<2>(points[1], at(where, 1), "[x, y]");
+            auto p3 = intsOf<2>(points[2], at(where, 2), "[x, y]");
+            dmpi.addArc(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], color, width, style, DomainFile,
+                        nullptr, false, nullptr);
+        } else {
+            auto center = pointMember(value, path, "center");
+            auto radii = intsOf<2>(member(value, path, "radii"), join(path, "radii"), "[rx, ry]");
+            std::string where = join(path, "angles");
+            const json& angles = member(value, path, "angles");
+            if (!angles.is_array() || angles.size() != 2) {
+                refuse(where, "expected [start, stop] of numbers");
+            }
+            double start = numberOf(angles[0], at(where, 0));
+            double stop = numberOf(angles[1], at(where, 1));
+            NqArc* arc = dmpi.addArc(center[0], center[1], radii[0], radii[1], start, stop, color,
+                                     DomainFile, nullptr, false, nullptr);
+            // The centre form of the building interface draws solid lines of width 0.
+            arc->setLineStyle(new UxLineStyle(style));
+            arc->setLineWidth(new UxLineWidth(DomainFile, width));
+        }
+    } else if (type == "text") {
+        std::string text = textMember(value, path, "text", TextKind::Text);
+        int x = intMember(value, path, "x");
+        int y = intMember(value, path, "y");
+        auto box = intsOf<4>(member(value, path, "box"), join(path, "box"), "[x1, y1, x2, y2]");
+        int height = intMember(value, path, "height");
+        int rotation = intMember(value, path, "rotation");
+        int justification = intMember(value, path, "justification");
+        int color = intMember(value, path, "color");
+        int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+        dmpi.addText(text.c_str(), box[0], box[1], box[2], box[3], x, y, rotation, height, length,
+                     color, justification, DomainFile, nullptr, false, nullptr);
+    } else {
+        refuse(join(path, "type"),
+               "unknown graphic type \"" + type + "\" (expected line, polyline, arc or text)");
+    }
+}
+
+// The length of a pin line from its two ends, along the axis of its side, as
+// the import measures it: y for sides 0 and 1, x for every other side.
+int stubLength(int side, std::array<int, 2> hot, std::array<int, 2> end) {
+    std::int64_t d = side == 0 || side == 1 ? static_cast<std::int64_t>(hot[1]) - end[1]
+                                            : static_cast<std::int64_t>(hot[0]) - end[0];
+    d = d < 0 ? -d : d;
+    return static_cast<int>(std::min<std::int64_t>(d, INT_MAX));
+}
+
+void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi) {
+    requireObject(value, path);
+    std::string name = textMember(value, path, "name", TextKind::Name);
+    std::string kind = textMember(value, path, "kind", TextKind::Name);
+    if (kind != "scalar" && kind != "bit" && kind != "bundle") {
+        refuse(join(path, "kind"),
+               "unknown kind \"" + kind + "\" (expected scalar, bit or bundle)");
+    }
+    std::string fullName = name;
+    int left = 0, right = 0;
+    if (kind == "bundle") {
+        left = intMember(value, path, "left");
+        right = intMember(value, path, "right");
+        if (left < 0 || right < 0) {
+            refuse(join(path, left < 0 ? "left" : "right"), "a bus index cannot be negative");
+        }
+        UxString formatted;
+        NqUtil::formatVectorBitName(&formatted, name.c_str(), left, right, false, true);
+        fullName = formatted.str();
+    }
+    std::string pinType;
+    const json& pinTypeValue = member(value, path, "pinType");
+    if (!pinTypeValue.is_null()) {
+        pinType = textOf(pinTypeValue, join(path, "pinType"), TextKind::Name);
+    }
+    int side = intMember(value, path, "side");
+    auto hot = pointMember(value, path, "hotSpot");
+    auto end = pointMember(value, path, "end");
+    std::string lineStyle = textMember(value, path, "lineStyle", TextKind::Name);
+    if (lineStyle != "Line" && lineStyle != "Line-Dot") {
+        refuse(join(path, "lineStyle"),
+               "unknown line style \"" + lineStyle + "\" (expected Line or Line-Dot)");
+    }
+    int height = intMember(value, path, "height");
+    auto nameLocation = pointMember(value, path, "nameLocation");
+    int justification = optionalInt(value, path, "justification", 0);
+    int rotation = optionalInt(value, path, "rotation", 0);
+    bool displayed = boolMember(value, path, "displayed", true);
+    std::string where = join(path, "properties");
+    const json& properties = requireArray(member(value, path, "properties"), where);
+
+    UxString pinTypeText(pinType);
+    NqPort* port = dmpi.addSymbolPort(
+        fullName.c_str(), false, true, false, hot[0], hot[1], hot[0], hot[1], nameLocation[0],
+        nameLocation[1], false, false, 0, 0, 0, 0, false, height, justification, rotation,
+        DomainFile, dmpi.getCurrentContext(), 0, pinType.empty() ? nullptr : &pinTypeText, nullptr);
+    // The building interface tells the kind from the name; a model whose kind
+    // says otherwise would not come back as it was written.
+    std::string built = kindOf(*port);
+    if (built != kind) {
+        refuse(join(path, "kind"), "\"" + kind + "\" does not fit the name \"" + fullName +
+                                       "\", which makes a " + built + " port");
+    }
+    if (kind == "bundle") {
+        auto* bundle = static_cast<NqPortBundled*>(port);
+        if (bundle->getName()->str() != name || bundle->getLeftIndex() != left ||
+            bundle->getRightIndex() != right) {
+            refuse(join(path, "name"), "\"" + name + "\" is not a bus base name");
+        }
+        bundle->setOrderFlag(optionalInt(value, path, "order", 0));
+    } else if (kind == "bit") {
+        std::string suffix;
+        if (const json* s = optionalMember(value, "bitSuffix")) {
+            suffix = textOf(*s, join(path, "bitSuffix"), TextKind::Name);
+        }
+        auto* bit =
+            static_cast<NqPortVectorBit*>(static_cast<NqPortReference*>(port)->getReferencedPort());
+        if (!suffix.empty()) {
+            bit->setBitSuffix(suffix.c_str());
+        }
+    }
+    NqDisplayAttrSymbolPort* attr = port->getDisplayAttrSymbolPort();
+    attr->setPinSide(side);
+    attr->getPinShape()->buildPinLine(lineStyle.c_str(), attr, 0, stubLength(side, hot, end), 0,
+                                      DomainFile);
+    attr->adjustPortAttributesForLocation(side, 10, 1);
+    port->setDisplayed(displayed);
+    for (std::size_t k = 0; k < properties.size(); ++k) {
+        buildProperty(properties[k], at(where, k), dmpi, *port);
+    }
+}
+
+void collect(const json& model, const char* key, int category, std::vector<Placed>& placed) {
+    const json& list = requireArray(member(model, "", key), key);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        std::string path = at(key, k);
+        placed.push_back(Placed{seqOf(list[k], path), category, k, &list[k], path});
+    }
+}
+
+} // namespace
+
+json symbolToJson(const LoadedSymbol& loaded) {
+    assert(loaded.symbol != nullptr && "symbolToJson needs a symbol");
+    const NqSymbol& symbol = *loaded.symbol;
+    json out;
+    out["cell"] = toUtf8(loaded.cell ? loaded.cell->getName()->str() : symbol.getName()->str());
+    const NqDisplayAttrSymbol* display = symbol.getDisplayAttr();
+    if (display->hasBoundingBox()) {
+        NqRectangle box;
+        display->getBoundingBox(&box);
+        out["boundingBox"] =
+            json::array({box.getLeft(), box.getTop(), box.getRight(), box.getBottom()});
+    } else {
+        out["boundingBox"] = nullptr;
+    }
+    out["indexedBitNaming"] = symbol.isIndexedBitNaming();
+    json properties = json::array();
+    json graphics = json::array();
+    json ports = json::array();
+    int seq = 0;
+    for (const UxObject* item : symbol.children().items()) {
+        if (const auto* property = dynamic_cast<const NqProperty*>(item)) {
+            json p = propertyJson(*property);
+            p["seq"] = seq;
+            properties.push_back(std::move(p));
+        } else if (const auto* port = dynamic_cast<const NqPort*>(item)) {
+            if (port->getDisplayAttrSymbolPort() == nullptr) {
+                continue;
+            }
+            json p = portJson(*port);
+            p["seq"] = seq;
+            ports.push_back(std::move(p));
+        } else if (const auto* object = dynamic_cast<const NqDbObject*>(item)) {
+            json g = graphicJson(*object);
+            if (g.is_null()) {
+                continue;
+            }
+            g["seq"] = seq;
+            graphics.push_back(std::move(g));
+        } else {
+            continue;
+        }
+        ++seq;
+    }
+    out["properties"] = std::move(properties);
+    out["graphics"] = std::move(graphics);
+    out["ports"] = std::move(ports);
+    json messages = json::array();
+    if (loaded.status) {
+        for (const auto& message : loaded.status->messages()) {
+            json args = json::array();
+            for (int k = 0; k < message->getArgumentCount(); ++k) {
+                args.push_back(toUtf8(message->getArgument(k).str()));
+            }
+            messages.push_back({{"catalogue", toUtf8(message->getCatalogue().str())},
+                                {"number", toUtf8(message->getNumber().str())},
+                                {"arguments", std::move(args)},
+                                {"text", toUtf8(messageText(*message))}});
+        }
+    }
+    out["messages"] = std::move(messages);
+    return out;
+}
+
+bool symbolFromJson(const json& model, LoadedSymbol& out, std::string& error) {
+    try {
+        requireObject(model, "");
+        std::string cell = textMember(model, "", "cell", TextKind::Name);
+        const json& box = member(model, "", "boundingBox");
+        std::array<int, 4> corners{};
+        if (!box.is_null()) {
+            corners = intsOf<4>(box, "boundingBox", "[left, top, right, bottom]");
+        }
+        bool indexed = boolMember(model, "", "indexedBitNaming", true);
+        std::vector<Placed> placed;
+        collect(model, "properties", 0, placed);
+        collect(model, "graphics", 1, placed);
+        collect(model, "ports", 2, placed);
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            if (a.seq != b.seq) {
+                return a.seq < b.seq;
+            }
+            return a.category != b.category ? a.category < b.category : a.index < b.index;
+        });
+
+        auto built = std::make_unique<NqCell>(cell.c_str());
+        auto* symbol = new NqSymbol(cell.c_str());
+        built->addChild(symbol, 1, -1);
+        symbol->setIndexedBitNaming(indexed);
+        if (!box.is_null()) {
+            NqRectangle rectangle(corners[0], corners[1], corners[2], corners[3]);
+            symbol->getDisplayAttr()->setBoundingBox(&rectangle);
+        }
+        NqLibDMPI dmpi(symbol);
+        for (const Placed& item : placed) {
+            switch (item.category) {
+            case 0:
+                buildProperty(*item.value, item.path, dmpi, *symbol);
+                break;
+            case 1:
+                buildGraphic(*item.value, item.path, dmpi);
+                break;
+            default:
+                buildPort(*item.value, item.path, dmpi);
+                break;
+            }
+        }
+        out.cell = std::move(built);
+        out.symbol = symbol;
+        out.status = std::make_unique<UxStatus>();
+        return true;
+    } catch (const ModelError& e) {
+        error = e.path + ": " + e.what;
+    } catch (const json::exception& e) {
+        // Only reached if a check above missed a type; the model is refused all the same.
+        error = std::string("unexpected content: ") + e.what();
+    }
+    return false;
+}
+
+} // namespace tarvex::cli

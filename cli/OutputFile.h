@@ -1,0 +1,14 @@
+// Writing the command's results: to a file whole or not at all, or to standard output.
+#pragma once
+
+#include <string>
+
+namespace tarvex::cli {
+
+/// Writes data to the file at path (see writeFileAtomic), or to standard
+/// output when path is empty or "-". False, with error set (path included),
+/// on failure.
+bool writeOutput(const std::string& path, const std::string& data, const std::string& inputPath,
+                 std::string& error);
+
+} // namespace tarvex::cli

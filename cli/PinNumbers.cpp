@@ -1,0 +1,124 @@
+// Pin-number tables for the export: from a CSV file, or from the ports' own "$PN" numbers.
+#include "PinNumbers.h"
+
+#include "JsonFile.h"
+#include "NqPort.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace tarvex::cli {
+
+bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error) {
+    std::string text;
+    std::string why;
+    if (!readWholeFile(path, text, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    UxCsvResult result = uxReadCsv(text, table);
+    if (!result.ok) {
+        error = path + ":" + std::to_string(result.line) + ": " + result.error;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return "";
+    }
+    std::size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+// "[1:2:3]" gives 1, 2 and 3; a text without brackets is one number.
+std::vector<std::string> splitBusNumbers(const std::string& value) {
+    std::string inner = trimmed(value);
+    if (inner.size() >= 2 && inner.front() == '[' && inner.back() == ']') {
+        inner = inner.substr(1, inner.size() - 2);
+    }
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t colon = inner.find(':', start);
+        pieces.push_back(inner.substr(start, colon == std::string::npos ? colon : colon - start));
+        if (colon == std::string::npos) {
+            break;
+        }
+        start = colon + 1;
+    }
+    return pieces;
+}
+
+std::string pinNumberOf(const NqPort& port) {
+    NqProperty* property = nullptr;
+    if (port.getProperty("$PN", property) && property != nullptr) {
+        return property->value().str();
+    }
+    return "";
+}
+
+} // namespace
+
+PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
+    addRow({"key", "#"});
+    for (const UxObject* item : symbol.children().items()) {
+        const auto* port = dynamic_cast<const NqPort*>(item);
+        // The writer skips pins that are not displayed without asking the table.
+        if (port == nullptr || port->getDisplayAttrSymbolPort() == nullptr ||
+            !port->isDisplayed(true)) {
+            continue;
+        }
+        std::string number = pinNumberOf(*port);
+        const auto* bundle = dynamic_cast<const NqPortBundled*>(port);
+        if (bundle == nullptr) {
+            addPin(port->getName()->str(), number);
+            continue;
+        }
+        const auto& members = bundle->getMemberList()->items();
+        std::vector<std::string> numbers;
+        if (!trimmed(number).empty()) {
+            numbers = splitBusNumbers(number);
+            if (numbers.size() != members.size()) {
+                std::string count = std::to_string(members.size());
+                status.addMessage(new UxMessage("kxj", "901", port->getName()->getChar(),
+                                                number.c_str(), count.c_str()));
+                numbers.clear();
+            } else if (bundle->getOrderFlag() != 0) {
+                std::reverse(numbers.begin(), numbers.end());
+            }
+        }
+        std::size_t k = 0;
+        for (const UxObject* member : members) {
+            const auto* bit = static_cast<const NqPortVectorBit*>(member);
+            UxString key;
+            bit->getFullName(&key, false);
+            addPin(key.str(), k < numbers.size() ? numbers[k] : std::string());
+            ++k;
+        }
+    }
+}
+
+void PortPinNumbers::addPin(const std::string& key, const std::string& number) {
+    int row = getRowCount();
+    addRow({key, number});
+    rowsByKey_[key].rows.push_back(row);
+}
+
+int PortPinNumbers::findRow(const char* key, int, int, int) const {
+    if (key == nullptr) {
+        return -1;
+    }
+    auto found = rowsByKey_.find(key);
+    if (found == rowsByKey_.end() || found->second.next >= found->second.rows.size()) {
+        return -1;
+    }
+    return found->second.rows[found->second.next++];
+}
+
+} // namespace tarvex::cli

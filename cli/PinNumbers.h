@@ -1,0 +1,49 @@
+// Pin-number tables for the export: from a CSV file, or from the ports' own "$PN" numbers.
+#pragma once
+
+#include "NqSymbol.h"
+#include "UxStatus.h"
+#include "UxTableEx.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarvex::cli {
+
+/// Reads a pin-number table from the CSV file at path: row 0 names the
+/// columns (column 1 the pin number, columns 2 on pin attributes), every
+/// further row starts with a pin key (a port's name, or a bus member's full
+/// name such as A<3>). False, with "PATH[:LINE]: what" in error, when the file
+/// cannot be read or is not sound CSV; table is then unchanged.
+bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error);
+
+/// The pin numbers that the ports of a symbol carry in their "$PN"
+/// properties, as the table the writer reads.
+///
+/// The writer looks a pin up by its port's name, and several pins may share a
+/// name (power pins often do). So that each gets its own number, the table
+/// holds one row per displayed pin (per member for a bus) in the order of the
+/// symbol's walk, and findRow hands out the rows of a key in that order, one
+/// per call, and -1 once they are used up. A table serves one walk.
+class PortPinNumbers : public UxTableEx {
+  public:
+    /// Reads the numbers of symbol's pins. A bus whose "$PN" does not hold one
+    /// number per member ("[a:b:c]", last member first when the bus's order
+    /// flag is set) gets no numbers, and a warning goes to status.
+    PortPinNumbers(const NqSymbol& symbol, UxStatus& status);
+
+    int findRow(const char* key, int unused1, int unused2, int unused3) const override;
+
+  private:
+    void addPin(const std::string& key, const std::string& number);
+
+    struct Rows {
+        std::vector<int> rows;
+        std::size_t next = 0;
+    };
+    mutable std::unordered_map<std::string, Rows> rowsByKey_;
+};
+
+} // namespace tarvex::cli

@@ -1,0 +1,114 @@
+// What every command does with one symbol: import it and export it.
+#include "Pipeline.h"
+
+#include "NqLibDMPI.h"
+#include "PinNumbers.h"
+#include "TarvexToDM.h"
+#include "TarvexWriter.h"
+#include "UxListString.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace tarvex::cli {
+
+namespace fs = std::filesystem;
+
+std::string cellNameOf(const std::string& path) {
+    fs::path p(path);
+    std::string name = p.filename().string();
+    if (name.empty()) {
+        name = p.parent_path().filename().string();
+    }
+    std::size_t dot = name.rfind('.');
+    // "and2.12" is version 12 of cell and2; a name that is only ".12" keeps it.
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size() &&
+        name.find_first_not_of("0123456789", dot + 1) == std::string::npos) {
+        name.resize(dot);
+    }
+    // The cell name is written into the "K" record; a line break from an odd
+    // file name would start a record of its own.
+    for (char& c : name) {
+        if (c == '\n' || c == '\r') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
+                  LoadedSymbol& out, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = path + ": is a folder, not a file";
+        return false;
+    }
+    // The translator only says that the file could not be opened; ask first
+    // so that the user learns why.
+    if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+        std::fclose(probe);
+    } else {
+        error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+
+    std::string name = cellNameOf(path);
+    auto cell = std::make_unique<NqCell>(name.c_str());
+    auto* symbol = new NqSymbol(name.c_str());
+    cell->addChild(symbol, 1, -1);
+    auto status = std::make_unique<UxStatus>();
+    {
+        NqLibDMPI dmpi(symbol);
+        UxListString ignoreList(true);
+        for (const std::string& n : ignore) {
+            ignoreList.add(new UxString(n));
+        }
+        UxString filePath(path);
+        TarvexToDM translator(&filePath, &dmpi, &ignoreList);
+        UxStatus* result = translator.init(status.get());
+        if (result == nullptr || result->isFailed()) {
+            error = path + ": cannot open";
+            return false;
+        }
+        translator.parse();
+        translator.close();
+    }
+    if (status->isFailed()) {
+        error = path + ": cannot read the file";
+        return false;
+    }
+    out.cell = std::move(cell);
+    out.symbol = symbol;
+    out.status = std::move(status);
+    return true;
+}
+
+std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status) {
+    std::unique_ptr<PortPinNumbers> ownNumbers;
+    // The writer takes a mutable table for the host's sake but only reads it.
+    auto* table = const_cast<UxTableEx*>(pinTable);
+    if (table == nullptr) {
+        ownNumbers = std::make_unique<PortPinNumbers>(symbol, status);
+        table = ownNumbers.get();
+    }
+    TarvexWriter writer(&status, table);
+    symbol.accept(writer);
+    std::string text;
+    const UxListString* lines = writer.getAsStrList();
+    assert(lines != nullptr);
+    std::size_t size = 0;
+    for (const UxString* line : lines->items()) {
+        size += line->str().size() + 1;
+    }
+    text.reserve(size);
+    for (const UxString* line : lines->items()) {
+        text += line->str();
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace tarvex::cli
