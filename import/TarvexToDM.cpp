@@ -726,6 +726,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
             continue;
         libDMPI->addDisplayProp(attrName, attrValue, prop->x, prop->y, prop->x, prop->y, prop->x,
                                 prop->y, false, prop->size, prop->justification, prop->rotation,
-                                prop->visibility, prop->color, DomainFile, port);
+                                prop->visibility, prop->color, DomainFile,
+                                static_cast<NqDbObject*>(port));
     }
 }
