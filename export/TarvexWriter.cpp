@@ -712,6 +712,13 @@ void TarvexWriter::getPinType(int pinType, UxString* out) {
     }
 }
 
+// Everything outside a port is written with output on; without this a hidden
+// pin would also drop the body graphics that follow it in the walk.
+UxStatus* TarvexWriter::visitNqPort(NqPort*) {
+    emitEnabled = true;
+    return getStatus();
+}
+
 UxStatus* TarvexWriter::visitStartNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) {
     assert(attr != nullptr);
     NqPort* owner = asPort(attr->getParent());

@@ -79,6 +79,9 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     UxStatus* visitNqPinShape(NqPinShape* shape) override;
     /// Writes nothing.
     UxStatus* visitNqPoint2D(NqPoint2D* point) override;
+    /// Turns output on again after a port, so that a pin that is not displayed
+    /// suppresses only what lies below it.
+    UxStatus* visitNqPort(NqPort* port) override;
     /// Writes the polygon's points as an "l" line, unclosed.
     UxStatus* visitNqPolygon(NqPolygon* polygon) override;
     /// Writes the polyline's points as an "l" line.
