@@ -20,14 +20,6 @@ WmMatrixMapData::WmMatrixMapData(int parserType, const char* rowType, const char
             columnMap_.add(column);
 }
 
-namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-} // namespace
-
 WmMatrixParser::WmMatrixParser(UxString* path, bool /*unused1*/, bool /*unused2*/,
                                const char* continuationPrefix)
     : inputStream(std::make_unique<UxFileInputStream>(path != nullptr ? path->getChar() : "")),
@@ -91,8 +83,16 @@ int WmMatrixParser::matchExt2IntColumn(const WmMatrixMapData* rowData, int colum
     return column < map->getSize() ? map->getAt(column) : -1;
 }
 
-void WmMatrixParser::splitLine(const std::string& line, const WmMatrixMapData& rowData,
-                               UxArrayOb& row) const {
+UxString* WmMatrixParser::cellFor(std::size_t k, std::string_view text) {
+    if (k >= cells_.size())
+        cells_.push_back(std::make_unique<UxString>());
+    UxString* cell = cells_[k].get();
+    cell->str().assign(text.data(), text.size()); // keeps the cell's capacity
+    return cell;
+}
+
+void WmMatrixParser::splitLine(const std::string& line, const WmMatrixMapData& rowData) {
+    row_.removeAll(); // the row does not own its cells
     const std::string& delimiter = rowData.getDelimiter().str();
     const UxArrayWord* map = rowData.getExtToIntColumnMap();
     const int mapSize = map != nullptr ? map->getSize() : 0;
@@ -100,18 +100,22 @@ void WmMatrixParser::splitLine(const std::string& line, const WmMatrixMapData& r
         return; // a map that takes no column gives no field
     const bool concatenate = map != nullptr && rowData.getConcatenateLastTokens();
     // A blank in the delimiter set stands for every run of blanks and tabs.
-    const bool blankRuns = delimiter.find(' ') != std::string::npos;
-    auto isDelimiter = [&](char c) {
-        return (blankRuns && isBlank(c)) || delimiter.find(c) != std::string::npos;
+    bool isDelimiter[256] = {};
+    for (char c : delimiter)
+        isDelimiter[static_cast<unsigned char>(c)] = true;
+    const bool blankRuns = isDelimiter[static_cast<unsigned char>(' ')];
+    if (blankRuns)
+        isDelimiter[static_cast<unsigned char>('\t')] = true;
+    auto delimiterAt = [&](std::size_t k) {
+        return isDelimiter[static_cast<unsigned char>(line[k])];
     };
-    row.reserve(map != nullptr ? mapSize : 8);
 
     const std::size_t n = line.size();
     std::size_t pos = 0;
     int token = 0;
     for (;;) {
         if (blankRuns)
-            while (pos < n && isDelimiter(line[pos]))
+            while (pos < n && delimiterAt(pos))
                 ++pos;
         if (blankRuns && pos >= n)
             break; // trailing blanks end the line, they make no empty field
@@ -122,10 +126,15 @@ void WmMatrixParser::splitLine(const std::string& line, const WmMatrixMapData& r
         if (concatenate && token == mapSize - 1) {
             end = n; // the rest of the line as it stands
         } else {
-            while (end < n && !isDelimiter(line[end]))
+            while (end < n && !delimiterAt(end))
                 ++end;
         }
-        row.setAt(field, new UxString(std::string_view(line).substr(pos, end - pos)));
+        UxString* cell =
+            cellFor(static_cast<std::size_t>(token), std::string_view(line).substr(pos, end - pos));
+        if (field == row_.getSize())
+            row_.add(cell);
+        else
+            row_.setAt(field, cell); // a map that is not in order leaves null gaps
         ++token;
         if (end >= n)
             break;
@@ -175,9 +184,8 @@ UxStatus* WmMatrixParser::parse() {
         const WmMatrixMapData* rowData = getRowData(&rowType);
         if (rowData == nullptr)
             return;
-        UxArrayOb row(true);
-        splitLine(line.str(), *rowData, row);
-        processRow(&row, status);
+        splitLine(line.str(), *rowData);
+        processRow(&row_, status);
     };
 
     while (inputStream->readLine(physical)) {

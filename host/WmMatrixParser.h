@@ -11,10 +11,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 /// Base of every parser the host runs: parse reads the whole input.
 class UxParser : public UxObject {
-public:
+  public:
     UX_DECLARE_CLASS();
     /// Reads the whole input; the status given to init receives the messages.
     virtual UxStatus* parse() = 0;
@@ -24,7 +25,7 @@ public:
 ///
 /// The node is named after its row type. It keeps its own copy of the column map.
 class WmMatrixMapData : public UxTreeNode {
-public:
+  public:
     /// parserType 1 (the only type there is) splits at a delimiter; readUpTo
     /// ("no1") and optionalParams are accepted and unused. columnMap may be null
     /// (tokens in their order); it is copied. With concatenateLastTokens the
@@ -41,7 +42,7 @@ public:
     bool getConcatenateLastTokens() const { return concatenate_; }
     int getParserType() const { return parserType_; }
 
-private:
+  private:
     int parserType_;
     UxString rowType_;
     UxString delimiter_;
@@ -70,10 +71,13 @@ private:
 ///   from that token on, inner blanks kept as they are. A field past the end of
 ///   the line is absent: the row is shorter and getAt gives null.
 /// - processRow gets the fields (each a UxString) and the status of the parse.
+///   The row and its cells belong to the parser and are reused for the next
+///   line: processRow copies what it keeps and neither adds to the row nor
+///   deletes from it.
 /// The constructor's two flags are accepted for callers that pass them and
 /// have no effect.
 class WmMatrixParser : public UxParser {
-public:
+  public:
     WmMatrixParser(UxString* path, bool unused1, bool unused2, const char* continuationPrefix);
     WmMatrixParser(const WmMatrixParser& other);
     WmMatrixParser& operator=(const WmMatrixParser& other);
@@ -103,7 +107,7 @@ public:
     /// The status given to init; null before init.
     UxStatus* getStatus() const { return status; }
 
-protected:
+  protected:
     /// Number of the physical line where the current logical line begins.
     int lineNumber = 0;
     /// The input; its path is the path given at construction.
@@ -113,9 +117,14 @@ protected:
     /// The map table; rows are its children.
     std::unique_ptr<UxTreeNode> mapTable;
 
-private:
-    void splitLine(const std::string& line, const WmMatrixMapData& rowData, UxArrayOb& row) const;
+  private:
+    void splitLine(const std::string& line, const WmMatrixMapData& rowData);
+    UxString* cellFor(std::size_t k, std::string_view text);
     UxString continuationPrefix_;
+    // The row handed to processRow and its cells are reused from line to line,
+    // so that a large file is split without an allocation per field.
+    UxArrayOb row_{false};
+    std::vector<std::unique_ptr<UxString>> cells_;
     std::unordered_map<std::string, WmMatrixMapData*> rowIndex_;
     bool mapBuilt_ = false;
 };
