@@ -2,6 +2,7 @@
 #include "Batch.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "ModelJson.h"
 #include "PinNumbers.h"
 #include "Pipeline.h"
 
@@ -65,7 +66,7 @@ int runConvert(const ConvertOptions& options, const Run& run) {
     }
     std::string text;
     if (options.to == "json") {
-        text = symbolToJson(symbol).dump(2) + "\n";
+        text = modelJsonText(symbol);
     } else {
         text = exportSymbol(*symbol.symbol, pinTable.get(), *symbol.status);
     }

@@ -2,6 +2,7 @@
 #include "Batch.h"
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "ModelJson.h"
 #include "Pipeline.h"
 
 #include <filesystem>
@@ -46,7 +47,7 @@ int runImport(const ImportOptions& options, const Run& run) {
     if (!reportMessages(run, options.input, *symbol.status)) {
         return ExitFailed;
     }
-    std::string text = symbolToJson(symbol).dump(2) + "\n";
+    std::string text = modelJsonText(symbol);
     if (!writeResult(options.output, text, {options.input, options.settings})) {
         return ExitFailed;
     }

@@ -39,6 +39,31 @@ std::string cellNameOf(const std::string& path) {
     return name;
 }
 
+namespace {
+
+// The import adds PACK_IGNORE=TRUE beside a FAB class, and the export writes
+// it out like any property, so a converted FAB part declares it itself: read
+// again, it would get a second one, and every further conversion one more.
+// Only the first of several PACK_IGNORE=TRUE body properties is kept.
+void dropRepeatedPackIgnore(NqSymbol& symbol) {
+    std::vector<NqProperty*> repeats;
+    bool seen = false;
+    for (UxObject* item : symbol.getPropertyList()->items()) {
+        auto* property = static_cast<NqProperty*>(item);
+        if (property->getName()->str() == "PACK_IGNORE" && property->value().str() == "TRUE") {
+            if (seen) {
+                repeats.push_back(property);
+            }
+            seen = true;
+        }
+    }
+    for (NqProperty* property : repeats) {
+        symbol.deleteProperty(property);
+    }
+}
+
+} // namespace
+
 bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
                   LoadedSymbol& out, std::string& error) {
     std::error_code ec;
@@ -80,6 +105,7 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
         error = path + ": cannot read the file";
         return false;
     }
+    dropRepeatedPackIgnore(*symbol);
     out.cell = std::move(cell);
     out.symbol = symbol;
     out.status = std::move(status);

@@ -1,6 +1,7 @@
 // tarvex settings: the built-in settings, as a settings file to start from.
 #include "CommandSupport.h"
 #include "Commands.h"
+#include "ModelJson.h"
 #include "Settings.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ void addSettingsCommand(CLI::App& app, Run& run) {
                 "  tarvex settings > site.json\n"
                 "  tarvex convert lib/and2.1 --settings site.json -o and2.1");
     cmd->callback([&run, output] {
-        std::string text = defaultSettings().dump(2) + "\n";
+        std::string text = formatJson(defaultSettings());
         run.exitCode = writeResult(*output, text, {}) ? ExitOk : ExitFailed;
     });
 }
