@@ -423,6 +423,7 @@ int runBatchObserved(const BatchOptions& options, const Run& run, const BatchObs
 
     Job job(options, run, observer, havePinTable ? &pinTable : nullptr, inRoot, outRoot, walk.files,
             progress);
+    job.counts.started = true;
     job.counts.links = walk.skippedLinks.size();
     job.counts.failed = walk.errors.size();
 

@@ -57,6 +57,8 @@ struct BatchSummary {
     std::size_t skipped = 0; ///< files that are not symbol files
     std::size_t links = 0;   ///< symbolic links skipped
     double seconds = 0;
+    /// False when the run was refused before it looked at any file.
+    bool started = false;
 };
 
 /// runBatch, telling observer about each symbol file and filling summary

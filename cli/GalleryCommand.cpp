@@ -1,16 +1,258 @@
-// tarvex gallery: not built yet.
+// tarvex gallery: every symbol of a library drawn, on one page with a search box.
+#include "Batch.h"
+#include "BatchRun.h"
+#include "CommandSupport.h"
 #include "Commands.h"
+#include "Gallery.h"
+#include "Pipeline.h"
+#include "Render.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 
 namespace tarvex::cli {
 
-void addGalleryCommand(CLI::App& app, Run& run) {
-    auto* cmd = app.add_subcommand("gallery", "(not built yet)");
-    cmd->callback([&run] {
-        std::fprintf(stderr, "tarvex gallery: not built yet\n");
-        run.exitCode = ExitFailed;
+std::string urlPathOf(std::string_view relativePath) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(relativePath.size());
+    for (char ch : relativePath) {
+        auto c = static_cast<unsigned char>(ch);
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+constexpr const char* kStyle = R"(
+:root{color-scheme:light;font-family:system-ui,sans-serif;background:#eef1f4;color:#1f2933}
+body{margin:0}
+header{position:sticky;top:0;z-index:1;display:flex;flex-wrap:wrap;gap:.5rem 1.5rem;
+align-items:center;padding:.8rem 1.5rem;background:#fff;border-bottom:1px solid #d3d9df}
+h1{font-size:1.2rem;margin:0;overflow-wrap:anywhere}
+.summary,#count{color:#52606d;font-size:.9rem}
+#q{font:inherit;padding:.35rem .6rem;min-width:16rem;border:1px solid #9aa5b1;border-radius:4px}
+main{display:grid;grid-template-columns:repeat(auto-fill,minmax(210px,1fr));gap:1rem;
+padding:1.2rem 1.5rem}
+.card{margin:0;background:#fff;border:1px solid #d3d9df;border-radius:6px;overflow:hidden;
+display:flex;flex-direction:column}
+.card[hidden]{display:none}
+.card a.picture{display:block;height:180px;padding:6px;border-bottom:1px solid #eef1f4}
+.card img{width:100%;height:100%;object-fit:contain}
+.card figcaption{padding:.5rem .7rem;font-size:.85rem;line-height:1.35}
+.name{display:block;font-weight:600;font-size:.95rem;overflow-wrap:anywhere}
+.folder{display:block;color:#7b8794;overflow-wrap:anywhere}
+.warnings{color:#b7791f;font-weight:600}
+.failed .picture{display:flex;align-items:center;justify-content:center;height:180px;
+color:#c62828;padding:0 1rem;text-align:center;overflow-wrap:anywhere}
+#none{padding:0 1.5rem;color:#52606d}
+)";
+
+constexpr const char* kScript = R"(
+(function () {
+  var box = document.getElementById('q');
+  var cards = Array.prototype.slice.call(document.querySelectorAll('.card'));
+  var count = document.getElementById('count');
+  var none = document.getElementById('none');
+  function apply() {
+    var text = box.value.trim().toLowerCase();
+    var shown = 0;
+    cards.forEach(function (card) {
+      var name = (card.getAttribute('data-name') || '').toLowerCase();
+      var match = text === '' || name.indexOf(text) !== -1;
+      card.hidden = !match;
+      if (match) { shown++; }
     });
+    count.textContent = shown + ' of ' + cards.length + ' shown';
+    none.hidden = shown !== 0;
+  }
+  function fromAddress() {
+    var m = /(?:^#|[#&])q=([^&]*)/.exec(location.hash) || /[?&]q=([^&]*)/.exec(location.search);
+    if (!m) { return; }
+    var text = m[1].replace(/\+/g, ' ');
+    try { text = decodeURIComponent(text); } catch (e) { /* keep it as written */ }
+    box.value = text;
+  }
+  box.addEventListener('input', function () {
+    apply();
+    try { history.replaceState(null, '', '#q=' + encodeURIComponent(box.value)); } catch (e) {}
+  });
+  window.addEventListener('hashchange', function () { fromAddress(); apply(); });
+  fromAddress();
+  apply();
+})();
+)";
+
+std::string plural(int n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+} // namespace
+
+std::string galleryHtml(const std::string& title, const std::vector<BatchItem>& items) {
+    int pins = 0, warned = 0, failed = 0;
+    for (const BatchItem& item : items) {
+        pins += item.pins;
+        warned += item.warnings > 0 ? 1 : 0;
+        failed += item.failed ? 1 : 0;
+    }
+    std::string html;
+    html.reserve(2048 + items.size() * 400);
+    html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    html += escapeXml(title);
+    html += " - symbols</title>\n<style>";
+    html += kStyle;
+    html += "</style>\n</head>\n<body>\n<header>\n<h1>";
+    html += escapeXml(title);
+    html += "</h1>\n<span class=\"summary\">";
+    html += plural(static_cast<int>(items.size()), "symbol") + ", " + plural(pins, "pin") + ", " +
+            std::to_string(warned) + " with warnings";
+    if (failed > 0) {
+        html += ", " + std::to_string(failed) + " failed";
+    }
+    html += "</span>\n<input id=\"q\" type=\"search\" placeholder=\"Filter by name\" "
+            "aria-label=\"Filter by name\" autocomplete=\"off\">\n<span id=\"count\"></span>\n"
+            "</header>\n<main id=\"cards\">\n";
+    for (const BatchItem& item : items) {
+        std::string name = escapeXml(item.cell);
+        std::string folder;
+        if (size_t slash = item.input.rfind('/'); slash != std::string::npos) {
+            folder = escapeXml(item.input.substr(0, slash + 1));
+        }
+        html += item.failed ? "<figure class=\"card failed\" data-name=\""
+                            : "<figure class=\"card\" data-name=\"";
+        html += name;
+        html += "\">\n";
+        if (item.failed) {
+            html += "<div class=\"picture\">";
+            html += escapeXml(item.error.empty() ? "could not be drawn" : item.error);
+            html += "</div>\n";
+        } else {
+            std::string url = escapeXml(urlPathOf(item.output));
+            html += "<a class=\"picture\" href=\"" + url + "\"><img src=\"" + url + "\" alt=\"" +
+                    name + "\" loading=\"lazy\"></a>\n";
+        }
+        html += "<figcaption><span class=\"name\">" + name + "</span>";
+        if (!folder.empty()) {
+            html += "<span class=\"folder\">" + folder + "</span>";
+        }
+        html += "<span class=\"pins\">" + plural(item.pins, "pin") + "</span>, ";
+        if (item.warnings > 0) {
+            html += "<span class=\"warnings\">" + plural(item.warnings, "warning") + "</span>";
+        } else {
+            html += "<span class=\"no-warnings\">no warnings</span>";
+        }
+        html += "</figcaption>\n</figure>\n";
+    }
+    html += "</main>\n<p id=\"none\" hidden>No symbol matches the filter.</p>\n<script>";
+    html += kScript;
+    html += "</script>\n</body>\n</html>\n";
+    return html;
+}
+
+namespace {
+
+struct GalleryOptions {
+    std::string input;
+    std::string output;
+    std::string settings;
+    std::vector<std::string> ignore;
+    bool hidden = false;
+    int jobs = 0;
+};
+
+int runGallery(const GalleryOptions& options, const Run& run) {
+    std::string error;
+    if (!applySettings(options.settings, error)) {
+        printError(error);
+        return ExitFailed;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.input, ec)) {
+        printError("gallery: " + options.input + ": not a folder");
+        return ExitFailed;
+    }
+    BatchOptions batch;
+    batch.inputDir = options.input;
+    batch.outputDir = options.output;
+    batch.format = BatchFormat::Svg;
+    batch.jobs = options.jobs;
+    batch.ignore = options.ignore;
+    batch.hidden = options.hidden;
+
+    // Only the few texts of each card are kept, not the pictures.
+    std::vector<BatchItem> items;
+    BatchSummary summary;
+    int status = runBatchObserved(
+        batch, run, [&items](const BatchItem& item) { items.push_back(item); }, &summary);
+    if (!summary.started) {
+        return status; // refused before anything was read
+    }
+    std::sort(items.begin(), items.end(),
+              [](const BatchItem& a, const BatchItem& b) { return a.input < b.input; });
+
+    std::string title = std::filesystem::path(options.input).lexically_normal().string();
+    while (title.size() > 1 && title.back() == '/') {
+        title.pop_back();
+    }
+    std::string index = (std::filesystem::path(options.output) / "index.html").string();
+    if (!writeFileAtomic(index, galleryHtml(title, items), std::string(), error)) {
+        printError(error);
+        return ExitFailed;
+    }
+    if (!run.quiet) {
+        std::fprintf(stderr, "tarvex: gallery: %s\n", index.c_str());
+    }
+    return status;
+}
+
+} // namespace
+
+void addGalleryCommand(CLI::App& app, Run& run) {
+    auto options = std::make_shared<GalleryOptions>();
+    auto* cmd = app.add_subcommand(
+        "gallery", "Draw every symbol file of a library folder as SVG (mirroring its tree under "
+                   "OUTDIR) and write OUTDIR/index.html: a page of cards with each picture, cell "
+                   "name, pin count and warnings, and a search box that filters by name. The "
+                   "page works opened from disk, without a server; OUTDIR/index.html#q=TEXT "
+                   "opens it filtered.");
+    cmd->add_option("LIBDIR", options->input, "The library folder")->required();
+    cmd->add_option("-o,--output", options->output,
+                    "The output folder (created when missing); it may not lie inside LIBDIR")
+        ->required();
+    cmd->add_flag("--hidden", options->hidden,
+                  "Also draw hidden properties, hidden pin names and pins that are not shown "
+                  "(faded)");
+    cmd->add_option("-j,--jobs", options->jobs, "Threads (default 0: one per core)")
+        ->check(CLI::NonNegativeNumber);
+    cmd->add_option("--settings", options->settings,
+                    "Settings file (JSON, as `tarvex settings` prints) used instead of the "
+                    "built-in settings");
+    cmd->add_option("--ignore", options->ignore,
+                    "Leave out body properties of this name; may be given several times")
+        ->expected(1)
+        ->take_all();
+    cmd->footer("Exit status: 0 every symbol drawn (warnings allowed), 1 a symbol could not be "
+                "drawn or the page not written (or any warning with --strict; the page is "
+                "written all the same), 2 bad command line.\n\n"
+                "Examples:\n"
+                "  tarvex gallery lib/ -o gallery/\n"
+                "  tarvex gallery lib/ -o gallery/ --hidden -j 4\n"
+                "  chromium gallery/index.html");
+    cmd->callback([&run, options] { run.exitCode = runGallery(*options, run); });
 }
 
 } // namespace tarvex::cli

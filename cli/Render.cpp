@@ -661,10 +661,11 @@ void SvgPainter::paintPort(const NqPort& port) {
         double hx = hot->getX(), hy = hot->getY();
         double ex = end.getX(), ey = end.getY();
         double length = std::hypot(ex - hx, ey - hy);
-        NqGraphicAttributes defaults;
-        const NqGraphicAttributes& attrs =
-            shape->getPinLine() ? static_cast<const NqGraphicAttributes&>(*shape->getPinLine())
-                                : defaults;
+        // The pin line's colour and width; always solid, since the host marks a
+        // low-asserted pin with a dotted line, which the bubble shows here.
+        const NqLine2D* pinLine = shape->getPinLine();
+        NqGraphicAttributes attrs(pinLine ? codeOf(pinLine->getColor(), 2) : 2, 0,
+                                  pinLine ? codeOf(pinLine->getLineWidth(), 0) : 0);
         double bx = ex, by = ey;
         if (lowAsserted && length > 0) {
             // The bubble touches the body at the end of the line.
