@@ -228,7 +228,7 @@ void addRecordsCommand(CLI::App& app, Run& run) {
                 "Example:\n"
                 "  tarvex records samples/lib/passive/resistor.1\n"
                 "  1: processVersion \"51\"\n"
-                "  2: processComment \"resistor.1 RES\"\n");
+                "  2: processComment \"3518 RES\"\n");
     auto file = std::make_shared<std::string>();
     cmd->add_option("FILE", *file, "The symbol file to read")->required();
     cmd->callback([&run, file] { run.exitCode = runRecords(*file, run); });
