@@ -1,0 +1,162 @@
+// Feeds arbitrary bytes through import then export, as the content of a symbol
+// file, and converts the output once more. Besides the sanitizers it checks
+// that no text of the model breaks the record structure of the output: every
+// physical line after the first of an entry is a "+ " continuation, no entry
+// holds a CR, and the end record is the last entry and only there.
+#include "NqLibDMPI.h"
+#include "NqPort.h"
+#include "NqSymbol.h"
+#include "TarvexToDM.h"
+#include "TarvexWriter.h"
+#include "UxListString.h"
+#include "UxObjFind.h"
+#include "UxTableEx.h"
+#include "UxTreeNode.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+UxTreeNode* child(UxTreeNode* parent, const char* name, const char* value = "") {
+    auto* node = new UxTreeNode(name);
+    node->setNodeValue(value);
+    parent->addChild(node, 1, -1);
+    return node;
+}
+
+UxTreeNode* path(UxTreeNode* root, std::initializer_list<const char*> names) {
+    UxTreeNode* at = root;
+    for (const char* name : names) {
+        UxTreeNode* next = at->findChild(name);
+        at = next != nullptr ? next : child(at, name);
+    }
+    return at;
+}
+
+/// Pin visibilities (the pin name one -1, so that it is taken from a label) and
+/// short pin-type tables in both directions.
+void installSettings() {
+    auto root = std::make_unique<UxTreeNode>("root");
+    UxTreeNode* visibility = path(root.get(), {"KXJ", "Export", "ViewLogic", "Visibility"});
+    child(visibility, "PinName", "-1");
+    child(visibility, "PinType", "0");
+    child(visibility, "PinNumber", "1");
+    UxTreeNode* pinTypes =
+        path(root.get(), {"PropertyFile", "PackagePinType", "Translation", "ViewLogic"});
+    child(child(pinTypes, "IN"), "I");
+    child(child(pinTypes, "OUT"), "O");
+    child(child(pinTypes, "BI"), "B");
+    UxTreeNode* classes =
+        path(root.get(), {"PropertyFile", "PackageClass", "Translation", "ViewLogic"});
+    child(child(classes, "MECHANICAL"), "FAB");
+    UxObjFind::setSettings(std::move(root));
+}
+
+/// A pin-number table built from the ports' "$PN" values, with one attribute
+/// column, so that the table paths of the writer run too.
+void fillTable(NqSymbol* symbol, UxTableEx& table) {
+    table.addRow({"PIN", "#", "SPEED"});
+    for (const UxObject* object : symbol->children().items()) {
+        if (!object->isKindOf("NqPort")) {
+            continue;
+        }
+        const auto* port = static_cast<const NqPort*>(object);
+        if (port->isKindOf("NqPortBundled")) {
+            int k = 0;
+            for (const UxObject* member :
+                 static_cast<const NqPortBundled*>(port)->getMemberList()->items()) {
+                UxString key;
+                static_cast<const NqPortVectorBit*>(member)->getFullName(&key, false);
+                table.addRow({key.str(), std::to_string(++k), k == 1 ? "FAST" : ""});
+            }
+            continue;
+        }
+        NqProperty* number = nullptr;
+        port->getProperty("$PN", number);
+        table.addRow(
+            {port->getName()->str(), number != nullptr ? number->value().str() : "", "SLOW"});
+    }
+}
+
+bool writeFile(const std::string& file, const std::string& data) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written =
+        data.empty() || std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    return std::fclose(out) == 0 && written;
+}
+
+void checkStructure(const UxListString& lines) {
+    const int count = lines.getSize();
+    if (count == 0 || lines.getAt(count - 1)->str() != "E\n") {
+        std::abort();
+    }
+    for (int k = 0; k + 1 < count; ++k) {
+        const std::string& line = lines.getAt(k)->str();
+        if (line.empty() || line == "E" || line.find('\r') != std::string::npos) {
+            std::abort();
+        }
+        for (std::size_t at = line.find('\n'); at != std::string::npos;
+             at = line.find('\n', at + 1)) {
+            if (line.compare(at + 1, 2, "+ ") != 0) {
+                std::abort();
+            }
+        }
+    }
+}
+
+/// Imports file and exports it again; gives the text of the output.
+std::string convert(const std::string& file) {
+    NqCell cell("FUZZ");
+    auto* symbol = new NqSymbol("FUZZ");
+    cell.addChild(symbol, 1, -1);
+    NqLibDMPI dmpi(symbol);
+    UxString uxPath(file);
+    UxStatus importStatus;
+    {
+        TarvexToDM translator(&uxPath, &dmpi, nullptr);
+        translator.init(&importStatus);
+        translator.parse();
+        translator.close();
+    }
+    UxTableEx table;
+    fillTable(symbol, table);
+    UxStatus exportStatus;
+    TarvexWriter writer(&exportStatus, &table);
+    symbol->accept(writer);
+    // A copy holds lines of its own; both lists go when the writers do.
+    TarvexWriter copy(writer);
+    checkStructure(*copy.getAsStrList());
+    std::string text;
+    for (const UxString* line : writer.getAsStrList()->items()) {
+        text += line->str();
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool settingsInstalled = (installSettings(), true);
+    (void)settingsInstalled;
+    // The import takes a path, so the input goes through files of this process's own.
+    static const std::string first = "/tmp/tarvex_convert_fuzz_" + std::to_string(getpid()) + ".1";
+    static const std::string second = "/tmp/tarvex_convert_fuzz_" + std::to_string(getpid()) + ".2";
+    if (writeFile(first, std::string(reinterpret_cast<const char*>(data), size))) {
+        std::string output = convert(first);
+        if (writeFile(second, output)) {
+            convert(second);
+        }
+    }
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    return 0;
+}
