@@ -4,7 +4,7 @@
 #include "NqDisplayAttr.h"
 
 #include <cassert>
-#include <cstring>
+#include <string_view>
 
 UX_DEFINE_CLASS(NqDbObject, UxTreeNode)
 UX_DEFINE_CLASS(NqProperty, UxTreeNode)
@@ -44,11 +44,10 @@ bool NqDbObject::getProperty(const char* name, NqProperty*& property) const {
     property = nullptr;
     if (name == nullptr)
         return false;
-    const std::size_t length = std::strlen(name);
+    const std::string_view wanted(name);
     for (UxObject* item : properties_.items()) {
         auto* candidate = static_cast<NqProperty*>(item);
-        const std::string& candidateName = candidate->getName()->str();
-        if (candidateName.size() == length && candidateName.compare(0, length, name) == 0) {
+        if (candidate->getName()->str() == wanted) {
             property = candidate;
             return true;
         }

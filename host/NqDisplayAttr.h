@@ -90,8 +90,10 @@ class NqPinShape : public NqGraphic {
 
     /// Draws the pin line of attr's pin: from its hot spot, stubLength units in
     /// the direction of its side code, in the line style named lineStyleName
-    /// ("Line" solid, "Line-Dot" dotted). Replaces an earlier line. The three
-    /// further arguments are unused.
+    /// ("Line" solid, "Line-Dot" dotted; any other name, or null for "Line",
+    /// draws solid). A negative stub runs the other way. The end is clamped to
+    /// the int range. Replaces an earlier line. The three further arguments
+    /// are unused.
     void buildPinLine(const char* lineStyleName, NqDisplayAttrSymbolPort* attr, int unused1,
                       int stubLength, int unused2, Domain domain);
     /// Moves point to the far end of the pin line, hotSpot being the line's

@@ -131,7 +131,8 @@ class NqArc : public NqGraphic, public NqGraphicAttributes {
     int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0, x3_ = 0, y3_ = 0;
 };
 
-/// A box given by left, top, right, bottom. Null attribute objects give the defaults.
+/// A box given by left, top, right, bottom. The attribute objects given are
+/// adopted; null ones give the defaults (colour 2, solid, width 0).
 class NqRectangle : public NqGraphic, public NqGraphicAttributes {
   public:
     NqRectangle(int left = 0, int top = 0, int right = 0, int bottom = 0, UxColor* color = nullptr,

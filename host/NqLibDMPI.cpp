@@ -53,6 +53,8 @@ NqPolyLine* NqLibDMPI::addPolyLine(UxArrayOb* points, int color, int width, int 
         for (UxObject* item : points->items()) {
             if (auto* point = dynamic_cast<UxPoint*>(item))
                 polyline->addPoint(point->getX(), point->getY());
+            else if (auto* vertex = dynamic_cast<NqPoint2D*>(item))
+                polyline->addPoint(vertex->getX(), vertex->getY());
         }
     }
     adopt(ownerOf(owner), polyline);

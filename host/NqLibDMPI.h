@@ -29,7 +29,7 @@ class NqLibDMPI {
 
     NqLine2D* addLine(int x1, int y1, int x2, int y2, int color, int width, int style,
                       Domain domain, void* owner, bool unused, NqShape* shape, int unused2);
-    /// Copies the UxPoint objects of points.
+    /// Copies the points (UxPoint or NqPoint2D objects; others are skipped).
     NqPolyLine* addPolyLine(UxArrayOb* points, int color, int width, int style, Domain domain,
                             void* owner, bool unused, NqShape* shape);
     /// A centre-form arc with two radii and start and stop angles in degrees,

@@ -37,6 +37,7 @@ class NqUtil {
 
     /// Appends to out the names of the children of the settings node at path
     /// (a translation's list of texts); nothing when there is no such node.
+    /// The new strings are handed to out, which should own its elements.
     /// The flag is unused.
     static void getFromGlobalData(UxListString* out, const char* path, bool unused);
 
