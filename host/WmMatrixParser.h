@@ -60,10 +60,14 @@ class WmMatrixMapData : public UxTreeNode {
 ///   accepted. A physical line that begins with the continuation prefix is
 ///   joined to the logical line before it: the prefix and one following blank
 ///   are dropped and the rest is appended directly, so that a value split over
-///   "+ " lines reads back unchanged. lineNumber is the number (from 1) of the
+///   "+ " lines reads back unchanged. Only a blank (not a tab) counts as that
+///   one blank. A prefix line with no line before it stands alone, and an
+///   empty prefix joins nothing. lineNumber is the number (from 1) of the
 ///   physical line where the current logical line begins.
 /// - determineRowType gets each logical line; it may change the line. An
 ///   empty row type skips the line; a row type without a map row skips it too.
+///   A subclass whose usesRowTypes is false is not asked: every line is split
+///   by the first map row.
 /// - The line is split at the row's delimiter; for a blank delimiter a run of
 ///   blanks (and tabs) counts as one separator. Tokens go to fields 0, 1, ...
 ///   through the column map; tokens past the map are dropped, except that with
@@ -92,7 +96,8 @@ class WmMatrixParser : public UxParser {
     /// Closes the file.
     virtual void close();
     /// Builds the map table (once), then reads every line to the end. Does
-    /// nothing unless init succeeded.
+    /// nothing unless init succeeded. A read error sets the status failed, so
+    /// that a file cut short does not pass for a complete one.
     UxStatus* parse() override;
 
     virtual void processRow(UxArrayOb* row, UxStatus* status) = 0;

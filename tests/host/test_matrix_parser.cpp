@@ -280,6 +280,21 @@ TEST(WmMatrixParserTest, MissingFileMakesInitFailAndParseDoNothing) {
     EXPECT_TRUE(parser.rows.empty());
 }
 
+TEST(WmMatrixParserTest, ReadErrorFailsTheParse) {
+    // Reading this file from its start fails on Linux, which gives a read error
+    // that no ordinary file can.
+    const char* path = "/proc/self/mem";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "no " << path;
+    RecordingParser parser(path, recordRows, true);
+    UxStatus status;
+    parser.init(&status);
+    ASSERT_TRUE(status.isOk(false));
+    parser.parse();
+    EXPECT_TRUE(status.isFailed());
+    EXPECT_TRUE(parser.rows.empty());
+}
+
 TEST(WmMatrixParserTest, ParseBeforeInitDoesNothing) {
     RecordingParser parser(TARVEX_FIXTURES "/host/records.txt", recordRows, true);
     EXPECT_EQ(parser.getStatus(), nullptr);
