@@ -22,8 +22,8 @@ class CountingParser : public WmMatrixParser {
             int last; // -1: no column map
             bool concatenate;
         };
-        static const Row rows[] = {{"V ", 1, false}, {"U ", 7, true},  {"T ", 6, true},
-                                   {"L ", 9, true},  {"P ", 8, false}, {"A ", 7, true},
+        static const Row rows[] = {{"V ", 1, false},  {"U ", 7, true},  {"T ", 6, true},
+                                   {"L ", 9, true},   {"P ", 8, false}, {"A ", 7, true},
                                    {"l ", -1, false}, {"E", -1, false}};
         for (const Row& r : rows) {
             UxArrayWord map;
