@@ -175,9 +175,11 @@ UxStatus* WmMatrixParser::parse() {
         rowType.empty();
         if (usesRowTypes()) {
             determineRowType(&line, &rowType);
-        } else if (mapTable != nullptr && mapTable->getChildCount() > 0) {
+        } else if (mapTable != nullptr) {
             // A parser without row types splits every line by its first map row.
-            rowType = static_cast<WmMatrixMapData*>(mapTable->children().getHead())->getRowType();
+            const UxObject* first = mapTable->children().getHead();
+            if (first != nullptr && first->isKindOf("WmMatrixMapData"))
+                rowType = static_cast<const WmMatrixMapData*>(first)->getRowType();
         }
         if (rowType.isEmpty(false))
             return;
