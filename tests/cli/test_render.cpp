@@ -1,0 +1,593 @@
+// Tests of the SVG drawing of a symbol: valid XML whatever the texts hold,
+// the flipped y axis, arcs through their points, hidden things, huge numbers.
+#include "Pipeline.h"
+#include "Render.h"
+
+#include "NqLibDMPI.h"
+#include "NqSymbol.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace tarvex::cli;
+
+namespace {
+
+// ---- A small XML checker: enough to tell a well-formed SVG from a broken one.
+
+bool isNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' ||
+           c == '.';
+}
+
+/// Empty when every "&" in text starts a known entity or character reference.
+std::string entityProblem(std::string_view text) {
+    static const std::regex entity("^&(amp|lt|gt|quot|apos|#[0-9]+|#x[0-9a-fA-F]+);");
+    for (size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1)) {
+        std::string rest(text.substr(i, 12));
+        if (!std::regex_search(rest, entity)) {
+            return "bad entity at: " + rest;
+        }
+    }
+    return {};
+}
+
+/// Empty when doc is valid UTF-8 made of XML characters only.
+std::string characterProblem(const std::string& doc) {
+    for (size_t i = 0; i < doc.size();) {
+        auto c = static_cast<unsigned char>(doc[i]);
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                return "control byte " + std::to_string(c) + " at " + std::to_string(i);
+            }
+            ++i;
+            continue;
+        }
+        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (n == 0 || c > 0xF4 || i + n > doc.size()) {
+            return "bad UTF-8 at " + std::to_string(i);
+        }
+        unsigned cp = c & (0xFF >> (n + 1));
+        for (size_t k = 1; k < n; ++k) {
+            auto d = static_cast<unsigned char>(doc[i + k]);
+            if ((d & 0xC0) != 0x80) {
+                return "bad UTF-8 at " + std::to_string(i);
+            }
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) {
+            return "not an XML character at " + std::to_string(i);
+        }
+        i += n;
+    }
+    return {};
+}
+
+/// Empty when doc is a well-formed XML document (prolog, comments, elements,
+/// attributes, character data), else what is wrong.
+std::string xmlProblem(const std::string& doc) {
+    if (std::string p = characterProblem(doc); !p.empty()) {
+        return p;
+    }
+    size_t i = 0;
+    const size_t n = doc.size();
+    if (doc.compare(0, 5, "<?xml") == 0) {
+        i = doc.find("?>");
+        if (i == std::string::npos) {
+            return "open prolog";
+        }
+        i += 2;
+    }
+    std::vector<std::string> open;
+    bool rootDone = false;
+    auto readName = [&]() {
+        size_t start = i;
+        while (i < n && isNameChar(doc[i])) {
+            ++i;
+        }
+        return doc.substr(start, i - start);
+    };
+    auto skipBlanks = [&]() {
+        while (i < n && std::isspace(static_cast<unsigned char>(doc[i]))) {
+            ++i;
+        }
+    };
+    while (i < n) {
+        if (doc[i] != '<') {
+            size_t end = doc.find('<', i);
+            std::string_view text(doc.data() + i, (end == std::string::npos ? n : end) - i);
+            if (open.empty() && text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+                return "text outside the root element";
+            }
+            if (std::string p = entityProblem(text); !p.empty()) {
+                return p;
+            }
+            i = end == std::string::npos ? n : end;
+            continue;
+        }
+        if (doc.compare(i, 4, "<!--") == 0) {
+            size_t end = doc.find("-->", i + 4);
+            if (end == std::string::npos) {
+                return "open comment";
+            }
+            i = end + 3;
+            continue;
+        }
+        if (doc.compare(i, 2, "</") == 0) {
+            i += 2;
+            std::string name = readName();
+            skipBlanks();
+            if (i >= n || doc[i] != '>') {
+                return "bad end tag " + name;
+            }
+            ++i;
+            if (open.empty() || open.back() != name) {
+                return "end tag " + name + " does not match";
+            }
+            open.pop_back();
+            rootDone = open.empty();
+            continue;
+        }
+        ++i;
+        if (rootDone) {
+            return "second root element";
+        }
+        std::string name = readName();
+        if (name.empty()) {
+            return "element without a name at " + std::to_string(i);
+        }
+        std::vector<std::string> seen;
+        while (true) {
+            size_t before = i;
+            skipBlanks();
+            if (i >= n) {
+                return "open tag " + name;
+            }
+            if (doc[i] == '>') {
+                ++i;
+                open.push_back(name);
+                break;
+            }
+            if (doc.compare(i, 2, "/>") == 0) {
+                i += 2;
+                rootDone = open.empty();
+                break;
+            }
+            if (i == before) {
+                return "no blank before an attribute of " + name;
+            }
+            std::string attr = readName();
+            if (attr.empty() || i >= n || doc[i] != '=') {
+                return "bad attribute in " + name;
+            }
+            for (const std::string& s : seen) {
+                if (s == attr) {
+                    return "attribute " + attr + " twice in " + name;
+                }
+            }
+            seen.push_back(attr);
+            ++i;
+            if (i >= n || (doc[i] != '"' && doc[i] != '\'')) {
+                return "unquoted attribute " + attr;
+            }
+            char quote = doc[i++];
+            size_t end = doc.find(quote, i);
+            if (end == std::string::npos) {
+                return "open attribute " + attr;
+            }
+            std::string_view value(doc.data() + i, end - i);
+            if (value.find('<') != std::string_view::npos) {
+                return "< in attribute " + attr;
+            }
+            if (std::string p = entityProblem(value); !p.empty()) {
+                return p;
+            }
+            i = end + 1;
+        }
+    }
+    if (!open.empty()) {
+        return "element " + open.back() + " not closed";
+    }
+    if (!rootDone) {
+        return "no root element";
+    }
+    return {};
+}
+
+TEST(RenderXmlChecker, TellsBrokenDocumentsApart) {
+    EXPECT_EQ(xmlProblem("<?xml version=\"1.0\"?>\n<svg a=\"1\"><g/></svg>\n"), "");
+    EXPECT_NE(xmlProblem("<svg><g></svg>"), "");
+    EXPECT_NE(xmlProblem("<svg a=\"<\"/>"), "");
+    EXPECT_NE(xmlProblem("<svg>A & B</svg>"), "");
+    EXPECT_NE(xmlProblem("<svg>\x01</svg>"), "");
+    EXPECT_NE(xmlProblem("<svg>\xff</svg>"), "");
+    EXPECT_NE(xmlProblem("<svg a=\"1\" a=\"2\"/>"), "");
+}
+
+// ---- Symbols built through the host's building interface.
+
+struct Model {
+    explicit Model(const char* name = "sym") : symbol(new NqSymbol(name)) {
+        cell.addChild(symbol, 1, -1);
+        dmpi = std::make_unique<NqLibDMPI>(symbol);
+    }
+
+    void box(int x1, int y1, int x2, int y2) {
+        NqRectangle rect(x1, y2, x2, y1);
+        symbol->getDisplayAttr()->setBoundingBox(&rect);
+    }
+
+    NqProperty* prop(const char* name, const char* value, int x, int y, int visibility,
+                     void* owner = nullptr, int rotation = 0, int justification = 1) {
+        return dmpi->addDisplayProp(name, value, x, y, x, y, x, y, false, 8, justification,
+                                    rotation, visibility, 2, DomainFile, owner);
+    }
+
+    NqCommentText* text(const char* value, int x, int y, int rotation = 0, int justification = 1,
+                        int size = 10) {
+        return dmpi->addText(value, 0, 0, 0, 0, x, y, rotation, size,
+                             static_cast<int>(std::string(value).size()), 2, justification,
+                             DomainFile, nullptr, false, nullptr);
+    }
+
+    /// A pin on side 2 (pin line toward +x) with its name shown or not.
+    NqPort* pin(const char* name, int x, int y, int stub, bool nameShown = true,
+                const char* style = "Line") {
+        NqPort* port = dmpi->addSymbolPort(name, false, true, false, x, y, x, y, x + stub + 5, y,
+                                           false, false, 0, 0, 0, 0, false, 8, 2, 0, DomainFile,
+                                           nullptr, 0, nullptr, nullptr);
+        NqDisplayAttrSymbolPort* attr = port->getDisplayAttrSymbolPort();
+        attr->setPinSide(2);
+        attr->getPinShape()->buildPinLine(style, attr, 0, stub, 0, DomainFile);
+        NqProperty* pinText = port->addProperty("PIN_TEXT", name);
+        auto* display = new NqDisplayAttrProperty(x + stub + 5, y, 10, 0, 2, nameShown ? 3 : 0);
+        display->setColor(new UxColor(DomainFile, 2));
+        pinText->setDisplayAttr(display);
+        return port;
+    }
+
+    NqCell cell{"lib"};
+    NqSymbol* symbol;
+    std::unique_ptr<NqLibDMPI> dmpi;
+};
+
+std::string render(const Model& m, bool hidden = false, std::string title = "") {
+    RenderOptions options;
+    options.hidden = hidden;
+    options.title = std::move(title);
+    std::string svg = renderSvg(*m.symbol, options);
+    EXPECT_EQ(xmlProblem(svg), "") << svg;
+    return svg;
+}
+
+/// The four numbers of the viewBox.
+std::vector<double> viewBox(const std::string& svg) {
+    std::smatch m;
+    std::regex re("viewBox=\"([^ ]+) ([^ ]+) ([^ ]+) ([^\"]+)\"");
+    EXPECT_TRUE(std::regex_search(svg, m, re));
+    std::vector<double> v;
+    for (int k = 1; k <= 4 && m.size() > 4; ++k) {
+        v.push_back(std::strtod(m[k].str().c_str(), nullptr));
+    }
+    return v;
+}
+
+TEST(RenderSvg, NastyTextsGiveWellFormedXml) {
+    Model m("a<b>&\"c'");
+    const char nasty[] = "<script>&amp;\"q\" 'a' \x01\x1f\x7f \xff\xfe caf\xc3\xa9 \xef\xbf\xbe";
+    m.text(nasty, 10, 10);
+    m.text("two\nlines & <more>\r\nthird", 10, 40);
+    m.prop("N<&>", "V\"'\x02", 20, 20, 3);
+    m.pin("<A&\"B'>", 0, 0, 10);
+    std::string withNul("nul");
+    withNul += '\0';
+    withNul += "after";
+    m.text(withNul.c_str(), 0, 60);
+    std::string svg = render(m, true, "t<i>t&le");
+
+    EXPECT_EQ(svg.find("<script"), std::string::npos);
+    EXPECT_NE(svg.find("&lt;script&gt;&amp;amp;&quot;q&quot; &#39;a&#39;"), std::string::npos);
+    EXPECT_NE(svg.find("<title>t&lt;i&gt;t&amp;le</title>"), std::string::npos);
+    EXPECT_NE(svg.find("N&lt;&amp;&gt;=V&quot;&#39;"), std::string::npos);
+    EXPECT_NE(svg.find("&lt;A&amp;&quot;B&#39;&gt;"), std::string::npos);
+    // Valid UTF-8 stays; a byte that is not UTF-8 is read as Latin-1.
+    EXPECT_NE(svg.find("caf\xc3\xa9"), std::string::npos);
+    EXPECT_NE(svg.find("\xc3\xbf\xc3\xbe"), std::string::npos);
+    // Each line of a comment text is a line of its own.
+    EXPECT_NE(svg.find(">two</tspan>"), std::string::npos);
+    EXPECT_NE(svg.find(">lines &amp; &lt;more&gt;</tspan>"), std::string::npos);
+    EXPECT_NE(svg.find(">third</tspan>"), std::string::npos);
+}
+
+TEST(RenderSvg, EscapeXmlTable) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"&<>\"'", "&amp;&lt;&gt;&quot;&#39;"},
+        {"a\tb\nc\rd", "a\tb\nc\rd"},
+        {std::string("a\0b", 3), "a\xEF\xBF\xBD"
+                                 "b"},
+        {"\x1b[31m", "\xEF\xBF\xBD[31m"},
+        {"\xe9t\xe9", "\xc3\xa9t\xc3\xa9"},               // Latin-1
+        {"\x85", "\xEF\xBF\xBD"},                         // a C1 control byte
+        {"\xe2\x82\xac", "\xe2\x82\xac"},                 // the euro sign, UTF-8
+        {"\xe2\x82", "\xc3\xa2\xEF\xBF\xBD"},             // a cut-off sequence
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xEF\xBF\xBD"}, // an encoded surrogate
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(escapeXml(c.in), c.out) << c.in;
+    }
+}
+
+TEST(RenderSvg, FlipsTheYAxis) {
+    Model m;
+    m.box(0, 0, 100, 50);
+    m.dmpi->addLine(0, 0, 10, 40, 2, 0, 0, DomainFile, nullptr, false, nullptr, 0);
+    m.text("TOP", 5, 45);
+    std::string svg = render(m);
+    // File y grows upward: a point 40 above the origin is 40 above it on screen.
+    EXPECT_NE(svg.find("x1=\"0\" y1=\"0\" x2=\"10\" y2=\"-40\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<text class=\"comment\" x=\"5\" y=\"-45\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<rect class=\"bbox\" x=\"0\" y=\"-50\" width=\"100\" height=\"50\""),
+              std::string::npos)
+        << svg;
+    // The viewBox holds the box with a margin on every side.
+    std::vector<double> v = viewBox(svg);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_LT(v[0], 0);
+    EXPECT_LT(v[1], -50);
+    EXPECT_GT(v[0] + v[2], 100);
+    EXPECT_GT(v[1] + v[3], 0);
+}
+
+TEST(RenderSvg, ViewBoxCoversWhatLiesOutsideTheBoundingBox) {
+    Model m;
+    m.box(0, 0, 20, 20);
+    m.dmpi->addLine(-300, 500, 0, 0, 2, 0, 0, DomainFile, nullptr, false, nullptr, 0);
+    m.dmpi->addArc(100, 0, 50, 50, 0.0, 360.0, 2, DomainFile, nullptr, false, nullptr);
+    std::vector<double> v = viewBox(render(m));
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_LE(v[0], -300);       // the line's far end
+    EXPECT_LE(v[1], -500);       // y 500 is -500 on screen
+    EXPECT_GE(v[0] + v[2], 150); // the circle's right edge
+    EXPECT_GE(v[1] + v[3], 50);  // its bottom, y -50
+}
+
+TEST(RenderSvg, ThreePointArcsPassThroughTheirMiddlePoint) {
+    struct Case {
+        int x1, y1, x2, y2, x3, y3;
+        const char* drawn;
+    } cases[] = {
+        // Over the top from left to right: clockwise with y up.
+        {0, 0, 10, 10, 20, 0, "d=\"M0,0 A10,10 0 0 1 20,0\""},
+        // Under it: counter-clockwise.
+        {0, 0, 10, -10, 20, 0, "d=\"M0,0 A10,10 0 0 0 20,0\""},
+        // Three quarters of the circle of radius 5 about the origin, the long way.
+        {5, 0, -5, 0, 0, 5, "d=\"M5,0 A5,5 0 1 1 0,-5\""},
+        // The short way round the same circle.
+        {5, 0, 3, 4, 0, 5, "d=\"M5,0 A5,5 0 0 0 0,-5\""},
+        // On a line: the two segments through the points.
+        {0, 0, 5, 5, 10, 10, "points=\"0,0 5,-5 10,-10\""},
+        {0, 0, 20, 0, 10, 0, "points=\"0,0 20,0 10,0\""},
+        // Back to the start: the whole circle over the first two points.
+        {0, 0, 10, 0, 0, 0,
+         "<circle stroke=\"#1f2933\" stroke-width=\"1.2\" cx=\"5\" cy=\"0\" "
+         "r=\"5\""},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        m.dmpi->addArc(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, 2, 0, 0, DomainFile, nullptr, false,
+                       nullptr);
+        std::string svg = render(m);
+        EXPECT_NE(svg.find(c.drawn), std::string::npos)
+            << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " " << c.x3 << "," << c.y3
+            << "\n"
+            << svg;
+    }
+}
+
+TEST(RenderSvg, CentreFormArcs) {
+    Model m;
+    m.dmpi->addArc(0, 0, 10, 10, 0.0, 90.0, 2, DomainFile, nullptr, false, nullptr);
+    m.dmpi->addArc(50, 0, 10, 10, 0.0, 360.0, 3, DomainFile, nullptr, false, nullptr);
+    std::string svg = render(m);
+    // A quarter counter-clockwise from the +x axis, up on screen.
+    EXPECT_NE(svg.find("d=\"M10,0 A10,10 0 0 0 0,-10\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<circle stroke=\"#2e7d32\" stroke-width=\"1.2\" cx=\"50\" cy=\"0\" "
+                       "r=\"10\"/>"),
+              std::string::npos)
+        << svg;
+}
+
+TEST(RenderSvg, HiddenPropertiesAndPinsOnlyWithHidden) {
+    Model m;
+    m.prop("REF", "U1", 0, 0, 1);
+    m.prop("SECRET", "s3cr3t", 0, 20, 0);
+    m.symbol->addProperty("QMV_VRTO_VIEWLOGIC_ORIGIN_X", "12345"); // not a displayed property
+    NqPort* shown = m.pin("SHOWN", 0, 40, 10);
+    m.prop("$PN", "42", 5, 42, 1, shown);
+    m.prop("$PN", "43", 5, 62, 0, m.pin("QUIETNAME", 0, 60, 10, false));
+    m.pin("GHOST", 0, 80, 10)->setDisplayed(false);
+
+    std::string plain = render(m);
+    EXPECT_NE(plain.find(">U1<"), std::string::npos);
+    EXPECT_NE(plain.find("SHOWN"), std::string::npos);
+    EXPECT_NE(plain.find(">42<"), std::string::npos);
+    for (const char* absent : {"s3cr3t", "QUIETNAME", ">43<", "GHOST", "12345"}) {
+        EXPECT_EQ(plain.find(absent), std::string::npos) << absent;
+    }
+    // The pin whose name is hidden still has its pin line.
+    EXPECT_NE(plain.find("x1=\"0\" y1=\"-60\" x2=\"10\" y2=\"-60\""), std::string::npos);
+
+    std::string all = render(m, true);
+    EXPECT_NE(all.find("<text class=\"property hidden\""), std::string::npos);
+    EXPECT_NE(all.find("SECRET=s3cr3t"), std::string::npos);
+    EXPECT_NE(all.find("<text class=\"pin-name hidden\""), std::string::npos);
+    EXPECT_NE(all.find("$PN=43"), std::string::npos);
+    EXPECT_NE(all.find("<g class=\"pin hidden\">"), std::string::npos);
+    EXPECT_NE(all.find("GHOST"), std::string::npos);
+    EXPECT_EQ(all.find("12345"), std::string::npos);
+}
+
+TEST(RenderSvg, PropertyVisibilityCodes) {
+    struct Case {
+        int visibility;
+        const char* shown;
+    } cases[] = {{1, ">val<"}, {2, ">NAME<"}, {3, ">NAME=val<"}, {7, ">val<"}};
+    for (const Case& c : cases) {
+        Model m;
+        m.prop("NAME", "val", 0, 0, c.visibility);
+        EXPECT_NE(render(m).find(c.shown), std::string::npos) << c.visibility;
+    }
+}
+
+TEST(RenderSvg, LowAssertedPinsAreOverlinedWithABubble) {
+    Model m;
+    m.pin("RESET\\", 0, 0, 20, true, "Line-Dot");
+    m.pin("D\\<3>", 0, 20, 20);
+    m.pin("PLAIN", 0, 40, 20);
+    std::string svg = render(m);
+    // The host's backslash is not drawn.
+    EXPECT_EQ(svg.find('\\'), std::string::npos) << svg;
+    std::regex overlined("text-decoration=\"overline\"><tspan[^>]*>(RESET|D&lt;3&gt;)</tspan>");
+    EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), overlined),
+                            std::sregex_iterator()),
+              2)
+        << svg;
+    std::regex plain("<text [^>]*>(<tspan[^>]*>)?PLAIN<");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(svg, match, plain));
+    EXPECT_EQ(match.str().find("overline"), std::string::npos);
+    // Both low-asserted pins get a bubble at the body end, the plain one none.
+    size_t bubbles = 0;
+    for (size_t at = svg.find("class=\"bubble\""); at != std::string::npos;
+         at = svg.find("class=\"bubble\"", at + 1)) {
+        ++bubbles;
+    }
+    EXPECT_EQ(bubbles, 2u);
+}
+
+TEST(RenderSvg, TextRotationAndJustification) {
+    struct Case {
+        int rotation, justification;
+        const char* transform; // null: none
+        const char* anchor;    // null: start
+    } cases[] = {
+        {0, 1, nullptr, nullptr},
+        {1, 1, "rotate(-90 10,-20)", nullptr},
+        {2, 5, "rotate(-180 10,-20)", "middle"},
+        {3, 9, "rotate(-270 10,-20)", "end"},
+        {5, 1, "rotate(-90 10,-20)", nullptr}, // mirrored: drawn like code 1
+        {0, 0, nullptr, nullptr},              // unknown justification: like 1
+        {0, 12, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        m.text("ABC", 10, 20, c.rotation, c.justification);
+        std::string svg = render(m);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(svg, match, std::regex("<text class=\"comment\"[^>]*>")));
+        std::string tag = match.str();
+        if (c.transform) {
+            EXPECT_NE(tag.find(std::string("transform=\"") + c.transform + "\""), std::string::npos)
+                << tag;
+        } else {
+            EXPECT_EQ(tag.find("transform"), std::string::npos) << tag;
+        }
+        if (c.anchor) {
+            EXPECT_NE(tag.find(std::string("text-anchor=\"") + c.anchor + "\""), std::string::npos)
+                << tag;
+        } else {
+            EXPECT_EQ(tag.find("text-anchor"), std::string::npos) << tag;
+        }
+    }
+}
+
+TEST(RenderSvg, HugeCoordinatesStayFiniteNumbers) {
+    Model m;
+    m.box(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    m.dmpi->addLine(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 2, 0, 0, DomainFile, nullptr, false,
+                    nullptr, 0);
+    m.dmpi->addArc(INT_MIN, INT_MIN, 0, INT_MAX, INT_MAX, INT_MIN, 2, 0, 0, DomainFile, nullptr,
+                   false, nullptr);
+    m.dmpi->addArc(INT_MIN, 0, INT_MAX, INT_MAX, 0.0, 1e300, 2, DomainFile, nullptr, false,
+                   nullptr);
+    m.dmpi->addArc(0, 0, 1, 1, std::nan(""), 90.0, 2, DomainFile, nullptr, false, nullptr);
+    // Nearly on a line: a circle far larger than any picture.
+    m.dmpi->addArc(INT_MIN, 0, 0, 1, INT_MAX, 0, 2, 0, 0, DomainFile, nullptr, false, nullptr);
+    m.text("BIG", INT_MAX, INT_MIN, 1, 9, INT_MAX);
+    m.text("SMALL", INT_MIN, INT_MAX, 3, 5, INT_MIN);
+    m.prop("P", "v", INT_MIN, INT_MAX, 3);
+    m.pin("PIN", INT_MAX, INT_MIN, INT_MAX);
+    std::string svg = render(m);
+    EXPECT_EQ(svg.find("nan"), std::string::npos);
+    EXPECT_EQ(svg.find("inf"), std::string::npos);
+    EXPECT_FALSE(std::regex_search(svg, std::regex("[0-9][eE][-+]?[0-9]"))); // no exponents
+    std::vector<double> v = viewBox(svg);
+    ASSERT_EQ(v.size(), 4u);
+    for (double d : v) {
+        EXPECT_TRUE(std::isfinite(d));
+    }
+    EXPECT_GT(v[2], 4e9);
+}
+
+TEST(RenderSvg, EmptySymbolIsStillAPicture) {
+    Model m;
+    std::string svg = render(m);
+    std::vector<double> v = viewBox(svg);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_GT(v[2], 0);
+    EXPECT_GT(v[3], 0);
+    EXPECT_NE(svg.find("<title>sym</title>"), std::string::npos);
+}
+
+TEST(RenderSvg, ColourCodesUseThePalette) {
+    EXPECT_STREQ(colorOfCode(2), colorOfCode(-1)); // unknown codes: the ink of code 2
+    EXPECT_STREQ(colorOfCode(2), colorOfCode(16));
+    for (int code = 0; code < 16; ++code) {
+        EXPECT_STRNE(colorOfCode(code), "#ffffff") << code; // nothing vanishes on white
+    }
+    Model m;
+    NqLine2D* line = m.dmpi->addLine(0, 0, 10, 0, 2, 0, 0, DomainFile, nullptr, false, nullptr, 0);
+    line->setColor(new UxColor(DomainFile, 4));
+    line->setLineStyle(new UxLineStyle(1));
+    line->setLineWidth(new UxLineWidth(DomainFile, 2));
+    std::string svg = render(m);
+    EXPECT_NE(svg.find(std::string("<line stroke=\"") + colorOfCode(4) +
+                       "\" stroke-width=\"3.2\" stroke-dasharray=\"6 4\""),
+              std::string::npos)
+        << svg;
+}
+
+// ---- A file imported and drawn, as `tarvex render` does it.
+
+TEST(RenderSvg, ImportedFixtureDrawsEveryKindOfObject) {
+    std::string error;
+    ASSERT_TRUE(applySettings("", error)) << error;
+    LoadedSymbol symbol;
+    ASSERT_TRUE(
+        importSymbol(std::string(TARVEX_FIXTURES) + "/render/allkinds.1", {}, symbol, error))
+        << error;
+    RenderOptions options;
+    std::string svg = renderSvg(*symbol.symbol, options);
+    EXPECT_EQ(xmlProblem(svg), "") << svg;
+    for (const char* part :
+         {"<rect class=\"bbox\"", "<line ", "<polyline ", "<circle ", "<path ", "class=\"comment\"",
+          "class=\"property\"", "class=\"pin-name\"", "class=\"pin-number\"", "class=\"bubble\"",
+          ">U?<", ">CLK<", ">DATA&lt;0&gt;<"}) {
+        EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
+    }
+    EXPECT_EQ(svg.find("HIDDENVALUE"), std::string::npos);
+    EXPECT_EQ(countPins(*symbol.symbol), 3);
+}
+
+} // namespace
