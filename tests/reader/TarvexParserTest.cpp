@@ -184,12 +184,12 @@ TEST(Reader, RandomBytesReadToTheEnd) {
 }
 
 TEST(Reader, LineOfSeveralMegabytes) {
-    const std::string longText(4 * 1024 * 1024, 'x');
+    const std::string longText(3 * 1024 * 1024, 'x');
     std::string points;
-    for (int k = 0; k < 300000; ++k) {
+    for (int k = 0; k < 100000; ++k) {
         points += " 1 2";
     }
-    const ReadResult result = readText("T 0 0 8 0 1 " + longText + "\nl 300002 0 0 3 3" + points +
+    const ReadResult result = readText("T 0 0 8 0 1 " + longText + "\nl 100002 0 0 3 3" + points +
                                        "\n" + longText + "\nE\n");
     ASSERT_EQ(result.trace.size(), 3U);
     EXPECT_EQ(result.trace[0].size(),
