@@ -8,7 +8,6 @@
 #include "UxTreeNode.h"
 
 #include <cassert>
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -26,7 +25,6 @@ constexpr std::string_view kContinuation = "\n+ ";
 /// The leading decimal integer of text, as atoi reads it, clamped to the int
 /// range (atoi itself is undefined on overflow).
 int toIntClamped(const char* text) {
-    errno = 0;
     long value = std::strtol(text, nullptr, 10);
     if (value > INT_MAX) {
         return INT_MAX;
