@@ -103,7 +103,7 @@ void addConvertCommand(CLI::App& app, Run& run) {
                     "built-in settings");
     cmd->add_option("--ignore", options->ignore,
                     "Leave out body properties of this name; may be given several times")
-        ->expected(1)
+        ->allow_extra_args(false)
         ->take_all();
     cmd->add_option("--to", options->to,
                     "What to write: viewlogic (default), json (the model of `tarvex import`) "

@@ -73,7 +73,7 @@ void addImportCommand(CLI::App& app, Run& run) {
                     "built-in settings");
     cmd->add_option("--ignore", options->ignore,
                     "Leave out body properties of this name; may be given several times")
-        ->expected(1)
+        ->allow_extra_args(false)
         ->take_all();
     cmd->footer("Exit status: 0 imported (warnings allowed), 1 input unreadable or output not "
                 "written (or any warning with --strict), 2 bad command line.\n\n"

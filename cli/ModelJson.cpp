@@ -154,7 +154,9 @@ json portJson(const NqPort& port) {
     } else if (kind == "bit") {
         auto* bit = static_cast<NqPortVectorBit*>(
             static_cast<const NqPortReference&>(port).getReferencedPort());
-        out["bitSuffix"] = toUtf8(bit->getBitSuffix()->str());
+        if (bit->hasBitSuffix()) {
+            out["bitSuffix"] = toUtf8(bit->getBitSuffix()->str());
+        }
     }
     UxString pinType;
     NqUtil::getPinTypeText(port.getPinTypeCode(), &pinType, DomainHost);

@@ -1,0 +1,304 @@
+// The import, export and convert commands end to end, run as a user runs them.
+#include "CliTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using clitest::fixture;
+using clitest::readFile;
+using clitest::runTarvex;
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A record split into its letter, x, y and the rest of the line.
+struct Placed {
+    char letter = 0;
+    long x = 0;
+    long y = 0;
+    std::string rest;
+};
+
+bool split(const std::string& line, Placed& out) {
+    if (line.size() < 2 || line[1] != ' ') {
+        return false;
+    }
+    out.letter = line[0];
+    std::istringstream in(line.substr(2));
+    if (!(in >> out.x >> out.y)) {
+        return false;
+    }
+    std::getline(in, out.rest);
+    return true;
+}
+
+// A "T", "U", "A" or "L" record of rotation 0 is read a little lower than it
+// is written (its y less its size), so each conversion moves it down by its
+// size, and the pin type and pin number records of a pin, written at its
+// label, move with the label; the round-trip rules document this. Empty when
+// next differs from prev by nothing else, or where it does.
+std::string driftBeyondLowering(const std::string& prev, const std::string& next) {
+    auto a = linesOf(prev), b = linesOf(next);
+    if (a.size() != b.size()) {
+        return "line count " + std::to_string(a.size()) + " became " + std::to_string(b.size());
+    }
+    long labelMove = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k].rfind("P ", 0) == 0) {
+            labelMove = 0;
+        }
+        if (a[k] == b[k]) {
+            continue;
+        }
+        Placed pa, pb;
+        bool ok = split(a[k], pa) && split(b[k], pb) && pa.letter == pb.letter &&
+                  std::string("TUAL").find(pa.letter) != std::string::npos && pa.x == pb.x &&
+                  pa.rest == pb.rest;
+        if (ok) {
+            std::istringstream fields(pa.rest);
+            long size = 0, rotation = -1;
+            fields >> size >> rotation;
+            long move = pb.y - pa.y;
+            bool lowered = rotation == 0 && move == -size;
+            bool withLabel = pa.letter == 'A' && labelMove != 0 && move == labelMove;
+            ok = lowered || withLabel;
+            if (ok && pa.letter == 'L') {
+                labelMove = move;
+            }
+        }
+        if (!ok) {
+            return "line " + std::to_string(k + 1) + ": \"" + a[k] + "\" became \"" + b[k] + "\"";
+        }
+    }
+    return "";
+}
+
+// Every symbol file of the bundled samples and of the fixtures.
+std::vector<fs::path> symbolFiles() {
+    std::vector<fs::path> files;
+    for (const fs::path& root :
+         {fs::path(TARVEX_SOURCE_DIR) / "samples", fs::path(TARVEX_FIXTURES) / "cli"}) {
+        if (!fs::is_directory(root)) {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            for (const std::string& line : linesOf(readFile(entry.path().string()))) {
+                if (line.find_first_not_of(" \t\r") == std::string::npos) {
+                    continue;
+                }
+                if (line.rfind("V ", 0) == 0) {
+                    files.push_back(entry.path());
+                }
+                break;
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string withoutPath(std::string text, const std::string& path) {
+    for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+        text.replace(at, path.size(), "FILE");
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(CliCommands, ImportWritesTheExpectedModel) {
+    for (const char* name : {"resistor.1", "gate.3", "bus.1"}) {
+        SCOPED_TRACE(name);
+        auto run = runTarvex({"-q", "import", fixture(name)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::string stem = fs::path(name).stem().string();
+        EXPECT_EQ(run.out, readFile(fixture("expected/" + stem + ".json")));
+    }
+}
+
+TEST(CliCommands, ConvertWritesTheExpectedFile) {
+    for (const char* name : {"resistor.1", "gate.3", "bus.1", "power.1", "latin1.1"}) {
+        SCOPED_TRACE(name);
+        auto run = runTarvex({"-q", "convert", fixture(name)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::string stem = fs::path(name).stem().string();
+        EXPECT_EQ(run.out, readFile(fixture("expected/" + stem + ".vl")));
+    }
+}
+
+// Export of the model that import wrote gives what convert gives in one run
+// (latin1.1 is left out: its model holds the texts in UTF-8).
+TEST(CliCommands, ExportOfTheImportedModelEqualsConvert) {
+    clitest::TempDir dir;
+    for (const char* name : {"resistor.1", "gate.3", "bus.1", "power.1"}) {
+        SCOPED_TRACE(name);
+        std::string model = dir.file(std::string(name) + ".json");
+        auto imported = runTarvex({"-q", "import", fixture(name), "-o", model});
+        ASSERT_EQ(imported.exitCode, 0) << imported.err;
+        auto exported = runTarvex({"export", model});
+        ASSERT_EQ(exported.exitCode, 0) << exported.err;
+        auto converted = runTarvex({"-q", "convert", fixture(name)});
+        // The cell name comes from the model, which keeps the file's.
+        EXPECT_EQ(exported.out, converted.out);
+    }
+}
+
+// After the first conversion, converting again changes nothing but the
+// documented lowering of rotation-0 texts.
+TEST(CliCommands, ConvertingItsOwnOutputIsStable) {
+    auto files = symbolFiles();
+    ASSERT_FALSE(files.empty());
+    clitest::TempDir dir;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        std::string name = file.filename().string();
+        std::string previous = file.string();
+        std::vector<std::string> passes;
+        for (int pass = 1; pass <= 3; ++pass) {
+            fs::create_directories(dir.path() / std::to_string(pass));
+            std::string out = dir.file(std::to_string(pass) + "/" + name);
+            auto run = runTarvex({"-q", "convert", previous, "-o", out});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            passes.push_back(readFile(out));
+            previous = out;
+        }
+        EXPECT_EQ(driftBeyondLowering(passes[0], passes[1]), "");
+        EXPECT_EQ(driftBeyondLowering(passes[1], passes[2]), "");
+    }
+}
+
+TEST(CliCommands, WarningsNameTheFileAndLineAndTheCatalogue) {
+    auto gate = runTarvex({"convert", fixture("gate.3"), "-o", "-"});
+    EXPECT_EQ(gate.exitCode, 0);
+    EXPECT_EQ(withoutPath(gate.err, fixture("gate.3")),
+              "FILE: warning: pin named NC has pin type \"IN\"; its pin type is set to NC [kxj "
+              "319]\n"
+              "FILE: warning: pin without a name; it is named \"pin_name\" [kxj 239]\n");
+    auto power = runTarvex({"import", fixture("power.1")});
+    EXPECT_EQ(power.exitCode, 0);
+    EXPECT_EQ(withoutPath(power.err, fixture("power.1")),
+              "FILE:3: warning: unsupported block type in \"Y\" record (only 0 to 4 are known); "
+              "reading goes on [kxj 247]\n");
+    EXPECT_NE(power.out.find("\"number\": \"247\""), std::string::npos);
+}
+
+TEST(CliCommands, ExitStatuses) {
+    clitest::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string inError; // a text that standard error must hold
+    };
+    const Case cases[] = {
+        {{"import", dir.file("missing.1")}, 1, dir.file("missing.1") + ": cannot open"},
+        {{"convert", dir.file("missing.1")}, 1, dir.file("missing.1") + ": cannot open"},
+        {{"export", dir.file("missing.json")}, 1, dir.file("missing.json") + ": cannot open"},
+        {{"import", dir.path().string()}, 2, "name the output folder with -o"},
+        {{"convert", fixture("resistor.1"), "--bogus"}, 2, "--bogus"},
+        {{"convert"}, 2, "IN is required"},
+        {{"convert", fixture("resistor.1"), "--to", "pdf"}, 2, "pdf"},
+        {{"convert", fixture("resistor.1"), "--to", "svg"}, 2, "tarvex render"},
+        {{"convert", fixture("resistor.1"), "-j", "-3"}, 2, "-3"},
+        {{"--strict", "convert", fixture("gate.3")}, 1, "--strict: nothing written"},
+        {{"convert", "--strict", fixture("power.1")}, 1, "--strict: nothing written"},
+        {{"--strict", "convert", fixture("resistor.1")}, 0, ""},
+        {{"convert", fixture("gate.3")}, 0, "[kxj 239]"},
+        {{"import", fixture("resistor.1"), "--to", "json"}, 2, "--to"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) {
+            line += a + " ";
+        }
+        SCOPED_TRACE(line);
+        auto run = runTarvex(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.inError), std::string::npos) << run.err;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+TEST(CliCommands, StrictFailureWritesNothingAndQuietPrintsNoWarnings) {
+    clitest::TempDir dir;
+    auto strict = runTarvex({"--strict", "convert", fixture("gate.3"), "-o", dir.file("g.1")});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_FALSE(fs::exists(dir.file("g.1")));
+    auto quiet = runTarvex({"convert", "-q", fixture("gate.3"), "-o", dir.file("g.1")});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(readFile(dir.file("g.1")), readFile(fixture("expected/gate.vl")));
+}
+
+TEST(CliCommands, RefusedModelNamesTheFileAndTheFault) {
+    clitest::TempDir dir;
+    clitest::writeFile(dir.file("syntax.json"), "{\n  \"cell\": \"x\",\n  \"ports\": [,]\n}\n");
+    auto syntax = runTarvex({"export", dir.file("syntax.json")});
+    EXPECT_EQ(syntax.exitCode, 1);
+    EXPECT_EQ(syntax.err.rfind("tarvex: " + dir.file("syntax.json") + ":3:13: ", 0), 0u)
+        << syntax.err;
+
+    auto model = nlohmann::json::parse(readFile(fixture("expected/resistor.json")));
+    model["ports"][1]["hotSpot"] = {0, "y"};
+    clitest::writeFile(dir.file("shape.json"), model.dump());
+    auto shape = runTarvex({"export", dir.file("shape.json"), "-o", dir.file("out.1")});
+    EXPECT_EQ(shape.exitCode, 1);
+    EXPECT_EQ(shape.err, "tarvex: " + dir.file("shape.json") +
+                             ": not a symbol model: ports[1].hotSpot: expected [x, y] of "
+                             "integers, found an array of 2 items\n");
+    EXPECT_FALSE(fs::exists(dir.file("out.1")));
+}
+
+TEST(CliCommands, IgnoredPropertiesAreLeftOut) {
+    auto run =
+        runTarvex({"convert", "--ignore", "VALUE", fixture("resistor.1"), "--ignore", "REF"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("VALUE="), std::string::npos);
+    EXPECT_EQ(run.out.find("REF="), std::string::npos);
+    EXPECT_NE(run.out.find("CLASS=RES"), std::string::npos);
+}
+
+TEST(CliCommands, ConvertToJsonIsTheImportModel) {
+    auto convert = runTarvex({"-q", "convert", fixture("bus.1"), "--to", "json"});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    EXPECT_EQ(convert.out, readFile(fixture("expected/bus.json")));
+}
+
+TEST(CliCommands, EveryCommandDescribesItsOptionsWithAnExample) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"import", {"--output", "--settings", "--ignore"}},
+        {"export", {"--output", "--pin-table", "--settings"}},
+        {"convert", {"--output", "--pin-table", "--settings", "--ignore", "--to", "--jobs"}},
+        {"settings", {"--output"}},
+    };
+    for (const Case& c : cases) {
+        auto run = runTarvex({c.command, "--help"});
+        EXPECT_EQ(run.exitCode, 0) << c.command;
+        for (const std::string& option : c.options) {
+            EXPECT_NE(run.out.find(option), std::string::npos) << c.command << " " << option;
+        }
+        EXPECT_NE(run.out.find("Example"), std::string::npos) << c.command;
+        EXPECT_NE(run.out.find(std::string("tarvex ") + c.command + " "), std::string::npos)
+            << c.command;
+    }
+}

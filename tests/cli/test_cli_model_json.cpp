@@ -1,0 +1,279 @@
+// The JSON model: it rebuilds the symbol it was written from, and refuses
+// anything else with the JSON path of the fault.
+#include "CliTestSupport.h"
+#include "CommandSupport.h"
+#include "ModelJson.h"
+#include "Pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tarvex::cli;
+using nlohmann::json;
+
+namespace {
+
+class ModelJson : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(applySettings("", error)) << error;
+    }
+
+    static LoadedSymbol imported(const std::string& name) {
+        LoadedSymbol symbol;
+        std::string error;
+        EXPECT_TRUE(importSymbol(clitest::fixture(name), {}, symbol, error)) << error;
+        return symbol;
+    }
+
+    clitest::SettingsGuard guard_;
+};
+
+json withoutMessages(json model) {
+    model.erase("messages");
+    return model;
+}
+
+const char* const kFixtures[] = {"resistor.1", "gate.3", "bus.1", "power.1"};
+
+} // namespace
+
+// The model holds the whole symbol: rebuilt from it, the symbol gives the
+// same model and the same exported file as the symbol imported from the file.
+TEST_F(ModelJson, RebuildsTheSymbolItWasWrittenFrom) {
+    for (const char* name : kFixtures) {
+        SCOPED_TRACE(name);
+        LoadedSymbol original = imported(name);
+        json model = symbolToJson(original);
+        LoadedSymbol rebuilt;
+        std::string error;
+        ASSERT_TRUE(symbolFromJson(model, rebuilt, error)) << error;
+        EXPECT_EQ(withoutMessages(symbolToJson(rebuilt)), withoutMessages(model));
+        UxStatus a, b;
+        EXPECT_EQ(exportSymbol(*rebuilt.symbol, nullptr, a),
+                  exportSymbol(*original.symbol, nullptr, b));
+    }
+}
+
+TEST_F(ModelJson, WrittenTextReadsBackAsTheSameModel) {
+    LoadedSymbol symbol = imported("bus.1");
+    json model = symbolToJson(symbol);
+    EXPECT_EQ(json::parse(modelJsonText(symbol)), model);
+}
+
+TEST_F(ModelJson, InterleavedCreationOrderIsKept) {
+    // Graphics and properties alternate in power.1; the export must walk them
+    // in that order, which "seq" carries.
+    json model = symbolToJson(imported("power.1"));
+    json shuffled = model;
+    std::reverse(shuffled["graphics"].begin(), shuffled["graphics"].end());
+    std::reverse(shuffled["properties"].begin(), shuffled["properties"].end());
+    LoadedSymbol a, b;
+    std::string error;
+    ASSERT_TRUE(symbolFromJson(model, a, error)) << error;
+    ASSERT_TRUE(symbolFromJson(shuffled, b, error)) << error;
+    UxStatus sa, sb;
+    EXPECT_EQ(exportSymbol(*a.symbol, nullptr, sa), exportSymbol(*b.symbol, nullptr, sb));
+}
+
+TEST_F(ModelJson, ObjectsWithoutSeqFollowInListOrder) {
+    json model = {{"cell", "x"},
+                  {"boundingBox", nullptr},
+                  {"properties", json::array()},
+                  {"graphics",
+                   {{{"type", "line"},
+                     {"x1", 0},
+                     {"y1", 0},
+                     {"x2", 1},
+                     {"y2", 1},
+                     {"color", 2},
+                     {"style", 0},
+                     {"width", 0}},
+                    {{"type", "line"},
+                     {"x1", 5},
+                     {"y1", 5},
+                     {"x2", 6},
+                     {"y2", 6},
+                     {"color", 2},
+                     {"style", 0},
+                     {"width", 0},
+                     {"seq", 0}}}},
+                  {"ports", json::array()}};
+    LoadedSymbol symbol;
+    std::string error;
+    ASSERT_TRUE(symbolFromJson(model, symbol, error)) << error;
+    UxStatus status;
+    std::string text = exportSymbol(*symbol.symbol, nullptr, status);
+    EXPECT_LT(text.find("l 2 5 5 6 6"), text.find("l 2 0 0 1 1")) << text;
+}
+
+TEST_F(ModelJson, RefusesFaultsWithTheirPath) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> change;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no cell", [](json& m) { m.erase("cell"); }, "cell: missing"},
+        {"cell not text", [](json& m) { m["cell"] = 7; }, "cell: expected a text, found a number"},
+        {"line break in cell", [](json& m) { m["cell"] = "R\r1"; },
+         "cell: a name may not hold a line break"},
+        {"short box",
+         [](json& m) {
+             m["boundingBox"] = {0, 0, 1};
+         },
+         "boundingBox: expected [left, top, right, bottom] of integers, found an array of 3 "
+         "items"},
+        {"ports not a list", [](json& m) { m["ports"] = json::object(); },
+         "ports: expected an array, found an object"},
+        {"hot spot of one number", [](json& m) { m["ports"][1]["hotSpot"] = {1}; },
+         "ports[1].hotSpot: expected [x, y] of integers, found an array of 1 item"},
+        {"hot spot with a fraction",
+         [](json& m) {
+             m["ports"][0]["hotSpot"] = {1, 2.5};
+         },
+         "ports[0].hotSpot: expected [x, y] of integers"},
+        {"coordinate beyond int", [](json& m) { m["graphics"][0]["x1"] = 3000000000LL; },
+         "graphics[0].x1: out of range: 3000000000"},
+        {"negative beyond int", [](json& m) { m["graphics"][0]["y2"] = -2147483649LL; },
+         "graphics[0].y2: out of range"},
+        {"unknown graphic", [](json& m) { m["graphics"][0]["type"] = "spline"; },
+         "graphics[0].type: unknown graphic type \"spline\""},
+        {"line break in property name", [](json& m) { m["properties"][2]["name"] = "REF\nE"; },
+         "properties[2].name: a name may not hold a line break"},
+        {"line break in port name", [](json& m) { m["ports"][0]["name"] = "1\nE"; },
+         "ports[0].name: a name may not hold a line break"},
+        {"line break in pin property name",
+         [](json& m) { m["ports"][0]["properties"][0]["name"] = "PIN_TEXT\r"; },
+         "ports[0].properties[0].name: a name may not hold a line break"},
+        {"colour as text",
+         [](json& m) { m["ports"][0]["properties"][0]["display"]["color"] = "red"; },
+         "ports[0].properties[0].display.color: expected an integer, found a text"},
+        {"kind that the name does not make", [](json& m) { m["ports"][0]["kind"] = "bit"; },
+         "ports[0].kind: \"bit\" does not fit the name \"1\", which makes a scalar port"},
+        {"unknown kind", [](json& m) { m["ports"][0]["kind"] = "wire"; },
+         "ports[0].kind: unknown kind \"wire\""},
+        {"unknown line style", [](json& m) { m["ports"][0]["lineStyle"] = "Dash"; },
+         "ports[0].lineStyle: unknown line style \"Dash\""},
+        {"seq as text", [](json& m) { m["graphics"][1]["seq"] = "3"; },
+         "graphics[1].seq: expected an integer, found a text"},
+        {"missing display", [](json& m) { m["properties"][0].erase("display"); },
+         "properties[0].display: missing"},
+        {"graphic not an object", [](json& m) { m["graphics"][3] = 5; },
+         "graphics[3]: expected an object, found a number"},
+        {"NUL in a value", [](json& m) { m["properties"][2]["value"] = std::string("a\0b", 3); },
+         "properties[2].value: holds a NUL character"},
+    };
+    json model = symbolToJson(imported("resistor.1"));
+    for (const Case& c : cases) {
+        json changed = model;
+        c.change(changed);
+        LoadedSymbol out;
+        std::string error;
+        EXPECT_FALSE(symbolFromJson(changed, out, error)) << c.what;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << "\n  gave: " << error;
+        EXPECT_EQ(out.symbol, nullptr) << c.what;
+    }
+    LoadedSymbol out;
+    std::string error;
+    EXPECT_FALSE(symbolFromJson(json::array(), out, error));
+    EXPECT_EQ(error, "(top level): expected an object, found an array");
+}
+
+TEST_F(ModelJson, ArcFormsAndBusesAreRefusedWhenMalformed) {
+    json arcs = symbolToJson(imported("gate.3"));
+    json bus = symbolToJson(imported("bus.1"));
+    auto refused = [](json model, const std::function<void(json&)>& change) {
+        change(model);
+        LoadedSymbol out;
+        std::string error;
+        EXPECT_FALSE(symbolFromJson(model, out, error));
+        return error;
+    };
+    // gate.3: graphics 3 is the three-point arc, 4 the circle.
+    EXPECT_EQ(refused(arcs, [](json& m) { m["graphics"][3]["points"].erase(2); }),
+              "graphics[3].points: expected three points [x, y]");
+    EXPECT_EQ(refused(arcs,
+                      [](json& m) {
+                          m["graphics"][4]["angles"] = {0, "x"};
+                      }),
+              "graphics[4].angles[1]: expected a number, found a text");
+    // bus.1: ports 4 is A[3:0].
+    ASSERT_EQ(bus["ports"][4]["kind"], "bundle");
+    EXPECT_EQ(refused(bus, [](json& m) { m["ports"][4]["left"] = -1; }),
+              "ports[4].left: a bus index cannot be negative");
+    EXPECT_EQ(refused(bus, [](json& m) { m["ports"][4].erase("right"); }),
+              "ports[4].right: missing");
+    EXPECT_EQ(refused(bus, [](json& m) { m["ports"][4]["right"] = 100000; })
+                  .rfind("ports[4].kind: \"bundle\" does not fit the name", 0),
+              0u);
+}
+
+// Whatever a value is replaced by, the model is rebuilt or refused; nothing
+// crashes, leaks or reads out of bounds (the sanitizers watch this test).
+TEST_F(ModelJson, AnyValueInAnyPlaceIsRebuiltOrRefused) {
+    const json model = symbolToJson(imported("bus.1"));
+    const json replacements[] = {nullptr,
+                                 true,
+                                 -1,
+                                 0,
+                                 2147483647,
+                                 -2147483648LL,
+                                 1e300,
+                                 -0.5,
+                                 "",
+                                 "x\ny",
+                                 json::array(),
+                                 json::object(),
+                                 json::array({1, 2}),
+                                 json::array({"a"})};
+    const json flat = model.flatten();
+    int refusedCount = 0;
+    for (const auto& item : flat.items()) {
+        for (const json& replacement : replacements) {
+            json changed = model;
+            changed[json::json_pointer(item.key())] = replacement;
+            LoadedSymbol out;
+            std::string error;
+            if (!symbolFromJson(changed, out, error)) {
+                ++refusedCount;
+                EXPECT_FALSE(error.empty()) << item.key();
+            } else {
+                UxStatus status;
+                exportSymbol(*out.symbol, nullptr, status);
+            }
+        }
+    }
+    EXPECT_GT(refusedCount, 0);
+}
+
+TEST_F(ModelJson, LatinOneTextsBecomeUtf8) {
+    LoadedSymbol symbol = imported("latin1.1");
+    json model = symbolToJson(symbol);
+    EXPECT_EQ(model["properties"][2]["value"], "125\u00b0C");
+    EXPECT_EQ(model["ports"][0]["properties"][0]["value"], "\u00b5IN");
+    EXPECT_NO_THROW((void)modelJsonText(symbol));
+}
+
+TEST(CliUtf8, OnlyWellFormedUtf8IsKept) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"\xc2\xb5m", "\xc2\xb5m"},                   // valid two-byte
+        {"\xe2\x82\xac", "\xe2\x82\xac"},             // valid three-byte
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},     // valid four-byte
+        {"\xb5m", "\xc2\xb5m"},                       // Latin-1
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf"},             // overlong
+        {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"}, // surrogate
+        {"\xe2\x82", "\xc3\xa2\xc2\x82"},             // cut short
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toUtf8(c.in), c.out);
+        EXPECT_NO_THROW((void)json(toUtf8(c.in)).dump());
+    }
+}

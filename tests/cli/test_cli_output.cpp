@@ -1,0 +1,156 @@
+// Output files: written whole or not at all, never over an input.
+#include "CliTestSupport.h"
+#include "Pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+using namespace tarvex::cli;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(CliOutput, ReplacesAFileWholeAndKeepsItsPermissions) {
+    clitest::TempDir dir;
+    std::string path = dir.file("out.1");
+    clitest::writeFile(path, "old content that is longer than the new one\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::string error;
+    ASSERT_TRUE(writeFileAtomic(path, "new\n", "", error)) << error;
+    EXPECT_EQ(clitest::readFile(path), "new\n");
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.1"});
+}
+
+TEST(CliOutput, RefusesToWriteOverTheInputHoweverItIsNamed) {
+    clitest::TempDir dir;
+    std::string input = dir.file("in.1");
+    clitest::writeFile(input, "V 51\nE\n");
+    fs::create_symlink(input, dir.file("link.1"));
+    fs::create_hard_link(input, dir.file("hard.1"));
+    fs::create_directory(dir.file("sub"));
+    for (const std::string& output :
+         {input, dir.file("link.1"), dir.file("hard.1"), dir.file("sub/../in.1")}) {
+        std::string error;
+        EXPECT_FALSE(writeFileAtomic(output, "x", input, error)) << output;
+        EXPECT_NE(error.find("refusing to write over the input"), std::string::npos) << error;
+    }
+    EXPECT_EQ(clitest::readFile(input), "V 51\nE\n");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"hard.1", "in.1", "link.1", "sub"}));
+}
+
+TEST(CliOutput, WritesThroughALinkToTheFileItNames) {
+    clitest::TempDir dir;
+    clitest::writeFile(dir.file("target.1"), "old\n");
+    fs::create_symlink(dir.file("target.1"), dir.file("link.1"));
+    std::string error;
+    ASSERT_TRUE(writeFileAtomic(dir.file("link.1"), "new\n", "", error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.1")));
+    EXPECT_EQ(clitest::readFile(dir.file("target.1")), "new\n");
+}
+
+TEST(CliOutput, RefusesFoldersAndMissingFolders) {
+    clitest::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(writeFileAtomic(dir.path().string(), "x", "", error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    EXPECT_FALSE(writeFileAtomic(dir.file("no/such/out.1"), "x", "", error));
+    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// The command refuses to write over any of its inputs: the symbol file, the
+// model, the pin table and the settings file.
+TEST(CliOutput, CommandsNeverWriteOverTheirInputs) {
+    clitest::TempDir dir;
+    std::string symbol = dir.file("res.1");
+    fs::copy_file(clitest::fixture("resistor.1"), symbol);
+    std::string original = clitest::readFile(symbol);
+    auto settings = clitest::runTarvex({"settings", "-o", dir.file("s.json")});
+    ASSERT_EQ(settings.exitCode, 0) << settings.err;
+    clitest::writeFile(dir.file("pins.csv"), "key,#\n1,5\n");
+    auto model = clitest::runTarvex({"import", symbol, "-o", dir.file("res.json")});
+    ASSERT_EQ(model.exitCode, 0) << model.err;
+    std::string modelText = clitest::readFile(dir.file("res.json"));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string victim;
+    };
+    const Case cases[] = {
+        {{"convert", symbol, "-o", symbol}, symbol},
+        {{"import", symbol, "-o", symbol}, symbol},
+        {{"export", dir.file("res.json"), "-o", dir.file("res.json")}, dir.file("res.json")},
+        {{"convert", symbol, "--pin-table", dir.file("pins.csv"), "-o", dir.file("pins.csv")},
+         dir.file("pins.csv")},
+        {{"convert", symbol, "--settings", dir.file("s.json"), "-o", dir.file("s.json")},
+         dir.file("s.json")},
+    };
+    for (const Case& c : cases) {
+        std::string before = clitest::readFile(c.victim);
+        auto run = clitest::runTarvex(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args[0];
+        EXPECT_NE(run.err.find("refusing to write over the input"), std::string::npos) << run.err;
+        EXPECT_EQ(clitest::readFile(c.victim), before) << c.victim;
+    }
+    EXPECT_EQ(clitest::readFile(symbol), original);
+    EXPECT_EQ(clitest::readFile(dir.file("res.json")), modelText);
+}
+
+// A write that fails half-way (here: the file-size limit) leaves neither a
+// partial file nor a temporary one, and an older output stays as it was.
+TEST(CliOutput, FailedWriteLeavesNoPartialFile) {
+    clitest::TempDir dir;
+    std::string big = "V 51\nD 0 0 100 100\n";
+    for (int k = 0; k < 2000; ++k) {
+        big += "l 2 0 " + std::to_string(k) + " 100 " + std::to_string(k) + "\n";
+    }
+    big += "E\n";
+    clitest::writeFile(dir.file("big.1"), big);
+    fs::create_directory(dir.file("out"));
+    // A limit of 8 blocks of 512 bytes: the input can be read, the output cannot be written.
+    const std::string limit = "trap '' XFSZ; ulimit -f 8;";
+
+    auto fresh =
+        clitest::runTarvex({"convert", dir.file("big.1"), "-o", dir.file("out/big.1")}, limit);
+    EXPECT_EQ(fresh.exitCode, 1) << fresh.err;
+    EXPECT_NE(fresh.err.find("cannot write"), std::string::npos) << fresh.err;
+    EXPECT_TRUE(namesIn(dir.file("out")).empty());
+
+    clitest::writeFile(dir.file("out/big.1"), "older output\n");
+    auto over =
+        clitest::runTarvex({"convert", dir.file("big.1"), "-o", dir.file("out/big.1")}, limit);
+    EXPECT_EQ(over.exitCode, 1) << over.err;
+    EXPECT_EQ(clitest::readFile(dir.file("out/big.1")), "older output\n");
+    EXPECT_EQ(namesIn(dir.file("out")), std::vector<std::string>{"big.1"});
+}
+
+TEST(CliOutput, StandardOutputThatCannotBeWrittenFails) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    clitest::TempDir dir;
+    std::string command = std::string("'") + TARVEX_BINARY + "' convert '" +
+                          clitest::fixture("resistor.1") + "' >/dev/full 2>'" + dir.file("err") +
+                          "'";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(clitest::readFile(dir.file("err")).find("standard output: cannot write"),
+              std::string::npos);
+}

@@ -1,0 +1,169 @@
+// Pin numbers: from the ports' "$PN" properties when no table is given, or from a CSV table.
+#include "CliTestSupport.h"
+#include "PinNumbers.h"
+#include "Pipeline.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvex::cli;
+using nlohmann::json;
+
+namespace {
+
+class PinNumbers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(applySettings("", error)) << error;
+    }
+
+    static std::string convert(const std::string& name, const UxTableEx* table = nullptr) {
+        LoadedSymbol symbol;
+        std::string error;
+        EXPECT_TRUE(importSymbol(clitest::fixture(name), {}, symbol, error)) << error;
+        return exportSymbol(*symbol.symbol, table, *symbol.status);
+    }
+
+    // The "#" line that follows the "L" line of the pin labelled label.
+    static std::string numberLineOf(const std::string& text, const std::string& label) {
+        std::size_t at = text.find(" " + label + "\n");
+        if (at == std::string::npos) {
+            return "<no pin " + label + ">";
+        }
+        std::size_t next = text.find("\nP ", at);
+        std::size_t hash = text.find("#=", at);
+        if (hash == std::string::npos || (next != std::string::npos && hash > next)) {
+            return "<none>";
+        }
+        return text.substr(hash, text.find('\n', hash) - hash);
+    }
+
+    clitest::SettingsGuard guard_;
+};
+
+} // namespace
+
+// Power pins often share a name; each keeps its own number.
+TEST_F(PinNumbers, PinsSharingANameKeepTheirOwnNumbers) {
+    std::string text = convert("bus.1");
+    std::size_t first = text.find("L 100 6 8 0 1 0 1 0 GND\n");
+    std::size_t second = text.find("L 120 6 8 0 1 0 1 0 GND\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find("#=", first), 5), "#=10\n");
+    EXPECT_EQ(text.substr(text.find("#=", second), 5), "#=20\n");
+}
+
+// The number is written once, as a "#" record: "$PN" is not also written as a
+// displayed property, so converting again does not add a second one.
+TEST_F(PinNumbers, NumberIsWrittenOnceAsAHashRecord) {
+    std::string text = convert("gate.3");
+    EXPECT_EQ(text.find("$PN"), std::string::npos);
+    std::size_t count = 0;
+    for (std::size_t at = text.find("#=14"); at != std::string::npos;
+         at = text.find("#=14", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(PinNumbers, BusNumbersComeBackInEitherMemberOrder) {
+    for (int order : {0, 1}) {
+        SCOPED_TRACE(order);
+        LoadedSymbol imported;
+        std::string error;
+        ASSERT_TRUE(importSymbol(clitest::fixture("bus.1"), {}, imported, error)) << error;
+        json model = symbolToJson(imported);
+        model["ports"][4]["order"] = order;
+        LoadedSymbol symbol;
+        ASSERT_TRUE(symbolFromJson(model, symbol, error)) << error;
+        std::string text = exportSymbol(*symbol.symbol, nullptr, *symbol.status);
+        EXPECT_EQ(numberLineOf(text, "A[3:0]"), "#=[5:6:7:9]");
+        EXPECT_EQ(symbol.status->getMessageCount(), 0);
+    }
+}
+
+TEST_F(PinNumbers, BusNumberOfTheWrongCountIsLeftOutWithAWarning) {
+    struct Case {
+        const char* number;
+        const char* written;
+        int messages;
+    };
+    const Case cases[] = {
+        {"[1:2]", "<none>", 1},       // four members, two numbers
+        {"[1:2:3:4:5]", "<none>", 1}, // five numbers
+        {"7", "<none>", 1},           // one number for four members
+        {"[1:2:3:4]", "#=[1:2:3:4]", 0},
+        {" [ 1:2:3:4] ", "#=[ 1:2:3:4]", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        LoadedSymbol imported;
+        std::string error;
+        ASSERT_TRUE(importSymbol(clitest::fixture("bus.1"), {}, imported, error)) << error;
+        json model = symbolToJson(imported);
+        for (json& property : model["ports"][4]["properties"]) {
+            if (property["name"] == "$PN") {
+                property["value"] = c.number;
+            }
+        }
+        LoadedSymbol symbol;
+        ASSERT_TRUE(symbolFromJson(model, symbol, error)) << error;
+        std::string text = exportSymbol(*symbol.symbol, nullptr, *symbol.status);
+        EXPECT_EQ(numberLineOf(text, "A[3:0]"), c.written);
+        ASSERT_EQ(symbol.status->getMessageCount(), c.messages);
+        if (c.messages > 0) {
+            EXPECT_EQ(symbol.status->getMessage(0)->getNumber().str(), "901");
+        }
+        // The pins after the bus keep their own numbers.
+        EXPECT_EQ(numberLineOf(text, "OE[1:0]"), "#=[12:13]");
+    }
+}
+
+// A pin that is not displayed is skipped by the writer without asking the
+// table; the pins after it must still get their own numbers.
+TEST_F(PinNumbers, HiddenPinDoesNotShiftTheNumbersOfOthers) {
+    LoadedSymbol imported;
+    std::string error;
+    ASSERT_TRUE(importSymbol(clitest::fixture("bus.1"), {}, imported, error)) << error;
+    json model = symbolToJson(imported);
+    model["ports"][6]["displayed"] = false; // the first GND
+    LoadedSymbol symbol;
+    ASSERT_TRUE(symbolFromJson(model, symbol, error)) << error;
+    std::string text = exportSymbol(*symbol.symbol, nullptr, *symbol.status);
+    EXPECT_EQ(text.find("#=10"), std::string::npos);
+    EXPECT_EQ(numberLineOf(text, "GND"), "#=20");
+}
+
+TEST_F(PinNumbers, ATableReplacesTheFilesNumbers) {
+    clitest::TempDir dir;
+    clitest::writeFile(dir.file("pins.csv"), "key,#,SPEED\n1,11,FAST\n2,22,\n");
+    UxTableEx table;
+    std::string error;
+    ASSERT_TRUE(loadPinTable(dir.file("pins.csv"), table, error)) << error;
+    std::string text = convert("resistor.1", &table);
+    EXPECT_NE(
+        text.find("L 15 24 8 0 3 0 1 0 1\nA 15 24 9 0 3 1 SPEED=FAST\nA 15 24 9 0 3 1 #=11\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("L 85 24 8 0 1 0 1 0 2\nA 85 24 9 0 1 1 #=22\n"), std::string::npos)
+        << text;
+}
+
+TEST_F(PinNumbers, BadTablesAreRefusedWithPathAndLine) {
+    clitest::TempDir dir;
+    clitest::writeFile(dir.file("bad.csv"), "key,#\n1,\"11\n2,22\n");
+    UxTableEx table;
+    std::string error;
+    EXPECT_FALSE(loadPinTable(dir.file("bad.csv"), table, error));
+    EXPECT_EQ(error.rfind(dir.file("bad.csv") + ":2: ", 0), 0u) << error;
+
+    EXPECT_FALSE(loadPinTable(dir.file("none.csv"), table, error));
+    EXPECT_EQ(error.rfind(dir.file("none.csv") + ": cannot open", 0), 0u) << error;
+
+    auto run = clitest::runTarvex(
+        {"convert", clitest::fixture("resistor.1"), "--pin-table", dir.file("bad.csv")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("tarvex: " + dir.file("bad.csv") + ":2: ", 0), 0u) << run.err;
+}

@@ -1,0 +1,53 @@
+// The pipeline's own rules: cell names and what importSymbol reports.
+#include "CliTestSupport.h"
+#include "Pipeline.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvex::cli;
+
+TEST(CliPipeline, CellNameIsTheFileNameWithoutVersion) {
+    struct Case {
+        const char* path;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {"lib/and2.1", "and2"},    {"and2.12", "and2"},
+        {"/abs/lib/and2", "and2"}, {"x.1.2", "x.1"},
+        {"res.sym", "res.sym"},    {"v1.0a", "v1.0a"},
+        {"lib/.1", ".1"},          {"trailing.", "trailing."},
+        {"lib/dir/", "dir"},       {"odd\nname.3", "odd_name"},
+        {"cr\rname", "cr_name"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cellNameOf(c.path), c.cell) << c.path;
+    }
+}
+
+TEST(CliPipeline, ImportRefusesWhatIsNotAReadableFile) {
+    clitest::SettingsGuard guard;
+    std::string error;
+    ASSERT_TRUE(applySettings("", error)) << error;
+    clitest::TempDir dir;
+    LoadedSymbol symbol;
+    EXPECT_FALSE(importSymbol(dir.path().string(), {}, symbol, error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    EXPECT_FALSE(importSymbol(dir.file("missing.1"), {}, symbol, error));
+    EXPECT_EQ(error, dir.file("missing.1") + ": cannot open: No such file or directory");
+    EXPECT_EQ(symbol.symbol, nullptr);
+}
+
+// The symbol sits in a cell of the file's name, which the export writes in "K".
+TEST(CliPipeline, ImportedSymbolLivesInItsCell) {
+    clitest::SettingsGuard guard;
+    std::string error;
+    ASSERT_TRUE(applySettings("", error)) << error;
+    LoadedSymbol symbol;
+    ASSERT_TRUE(importSymbol(clitest::fixture("resistor.1"), {}, symbol, error)) << error;
+    ASSERT_NE(symbol.symbol, nullptr);
+    EXPECT_EQ(symbol.symbol->getParentWithClassType("NqCell"), symbol.cell.get());
+    EXPECT_EQ(symbol.cell->getName()->str(), "resistor");
+    UxStatus status;
+    std::string text = exportSymbol(*symbol.symbol, nullptr, status);
+    EXPECT_EQ(text.substr(0, 25), "V 51\nK resistor resistor\n");
+}
