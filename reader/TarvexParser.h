@@ -54,31 +54,53 @@ class TARVEX_API TarvexParser : public WmMatrixParser {
     /// Always true: every line gets a row type.
     bool usesRowTypes() override { return true; }
 
-    // Record callbacks, in the order of their slots.
+    // Record callbacks, in the order of their slots. Each does nothing here.
+
+    /// "V": the version text (field 1).
     virtual void processVersion(UxString* version);
+    /// "K" and "|R": the line after the record prefix.
     virtual void processComment(UxString* comment);
+    /// "Y" with a block type of 0 to 4.
     virtual void processBlockType(int type);
+    /// "Y" with any other block type; message 247 follows.
     virtual void processUnsupportedBlockType(int type);
+    /// "D": two opposite corners of the symbol.
     virtual void processBoundingBox(int x1, int y1, int x2, int y2);
+    /// "Z": the sheet size in inches for its code; 0, 0 for an unknown code.
     virtual void processSheetSize(double first, double second);
+    /// "l" with a count of 2.
     virtual void processLine(int x1, int y1, int x2, int y2);
+    /// "l" with any other count, once all its points are read. points is the
+    /// reader's own array (UxPoint), emptied when the callback returns.
     virtual void processPolyline(UxArrayOb* points);
+    /// No record calls it.
     virtual void processPolygon(UxArrayOb* points);
+    /// "c": centre and radius.
     virtual void processCircle(int x, int y, int radius);
+    /// "b": two opposite corners.
     virtual void processRectangle(int x1, int y1, int x2, int y2);
+    /// "a": the three points of the arc, in file order.
     virtual void processArc(int x1, int y1, int x2, int y2, int x3, int y3);
+    /// "E". Reading goes on after it.
     virtual void processEndOfFile();
+    /// "T": a comment text, inner blanks kept.
     virtual void processText(int x, int y, int size, int rotation, int justification,
                              UxString* text);
+    /// "A": a pin attribute, NAME=VALUE.
     virtual void processPinProp(int x, int y, int size, int rotation, int justification,
                                 int visibility, UxString* text);
+    /// "U": a body property, NAME=VALUE.
     virtual void processBodyProp(int x, int y, int size, int rotation, int justification,
                                  int visibility, UxString* text);
+    /// "L": the label (name) of the pin before it.
     virtual void processPinLabel(int x, int y, int size, int rotation, int justification,
                                  int visibility, bool lowAsserted, UxString* name);
+    /// "P": a pin from its hot spot to its end, on side 0 to 3.
     virtual void processPin(int hotSpotX, int hotSpotY, int endX, int endY, int side,
                             bool lowAsserted);
+    /// "Q": the attributes of the object read just before (file fields 1, 3, 2).
     virtual void processGraphicAttributes(int color, int lineStyle, int lineWidth);
+    /// "F" (such as "F Case"); no field is read.
     virtual void processFRecord();
 
   protected:
