@@ -55,6 +55,9 @@ display:flex;flex-direction:column}
 .name{display:block;font-weight:600;font-size:.95rem;overflow-wrap:anywhere}
 .folder{display:block;color:#7b8794;overflow-wrap:anywhere}
 .warnings{color:#b7791f;font-weight:600}
+.broken a.picture{position:relative}
+.broken a.picture::after{content:attr(data-missing);position:absolute;inset:0;display:flex;
+align-items:center;justify-content:center;color:#c62828;text-align:center;padding:0 1rem}
 .failed .picture{display:flex;align-items:center;justify-content:center;height:180px;
 color:#c62828;padding:0 1rem;text-align:center;overflow-wrap:anywhere}
 #none{padding:0 1.5rem;color:#52606d}
@@ -85,6 +88,16 @@ constexpr const char* kScript = R"(
     try { text = decodeURIComponent(text); } catch (e) { /* keep it as written */ }
     box.value = text;
   }
+  // A picture that cannot be loaded says so instead of showing nothing.
+  function broken(img) {
+    var card = img.closest('.card');
+    card.classList.add('broken');
+    img.parentNode.setAttribute('data-missing', 'picture missing: ' + img.getAttribute('src'));
+  }
+  Array.prototype.forEach.call(document.querySelectorAll('.card img'), function (img) {
+    if (img.complete && img.naturalWidth === 0 && img.getAttribute('src')) { broken(img); }
+    img.addEventListener('error', function () { broken(img); });
+  });
   box.addEventListener('input', function () {
     apply();
     try { history.replaceState(null, '', '#q=' + encodeURIComponent(box.value)); } catch (e) {}
