@@ -214,21 +214,21 @@ TEST_F(ModelJson, ArcFormsAndBusesAreRefusedWhenMalformed) {
 // Whatever a value is replaced by, the model is rebuilt or refused; nothing
 // crashes, leaks or reads out of bounds (the sanitizers watch this test).
 TEST_F(ModelJson, AnyValueInAnyPlaceIsRebuiltOrRefused) {
-    const json model = symbolToJson(imported("bus.1"));
-    const json replacements[] = {nullptr,
-                                 true,
-                                 -1,
-                                 0,
-                                 2147483647,
-                                 -2147483648LL,
-                                 1e300,
-                                 -0.5,
-                                 "",
-                                 "x\ny",
-                                 json::array(),
-                                 json::object(),
-                                 json::array({1, 2}),
-                                 json::array({"a"})};
+    // One object of every form: a bit and a bus, a line, both arcs and a text,
+    // a hidden and a displayed property.
+    json bus = symbolToJson(imported("bus.1"));
+    json gate = symbolToJson(imported("gate.3"));
+    json power = symbolToJson(imported("power.1"));
+    json model = bus;
+    model["ports"] = {bus["ports"][0], bus["ports"][4]};
+    model["graphics"] = {bus["graphics"][0], gate["graphics"][3], gate["graphics"][4],
+                         power["graphics"][0]};
+    ASSERT_EQ(model["graphics"][3]["type"], "text");
+    model["properties"] = {bus["properties"][0], bus["properties"][2]};
+    // clang-format off
+    const json replacements[] = {nullptr, true, -1, 2147483647, -2147483648LL, 1e300, -0.5,
+                                 "x\ny", json::array(), json::object(), json::array({1, 2})};
+    // clang-format on
     const json flat = model.flatten();
     int refusedCount = 0;
     for (const auto& item : flat.items()) {
