@@ -111,7 +111,8 @@ TEST(ImportTranslatorTest, CopiesShareThePendingPinsAndDeleteThemOnce) {
     TarvexToDM assigned(&path, &dmpi, nullptr);
     assigned = *source;
     EXPECT_EQ(assigned.getPendingPins(), source->getPendingPins());
-    assigned = assigned; // self-assignment keeps everything
+    TarvexToDM& same = assigned;
+    assigned = same; // self-assignment keeps everything
     EXPECT_EQ(assigned.getPendingPins(), copy.getPendingPins());
 
     // The pins outlive the source; a pin that one of them assembled is not
