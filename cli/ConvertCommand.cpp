@@ -89,27 +89,34 @@ void addConvertCommand(CLI::App& app, Run& run) {
                    "docs/convert.md for what a conversion keeps and changes.");
     cmd->add_option("IN", options->input,
                     "The symbol file, or a folder whose symbol files are all converted")
+        ->type_name("")
         ->required();
     cmd->add_option("-o,--output", options->output,
                     "Output file (default: standard output), or for a folder the output folder, "
                     "which mirrors its tree; files are written whole or not at all, never over "
-                    "an input");
+                    "an input")
+        ->type_name("OUT");
     cmd->add_option("--pin-table", options->pinTable,
                     "CSV pin-number table (row 0 the column names, column 1 the pin number, "
                     "columns 2 on pin attributes; each further row starts with a port name). "
-                    "Default: each pin keeps the number it has in the file");
+                    "Default: each pin keeps the number it has in the file")
+        ->type_name("T.csv");
     cmd->add_option("--settings", options->settings,
                     "Settings file (JSON, as `tarvex settings` prints) used instead of the "
-                    "built-in settings");
+                    "built-in settings")
+        ->type_name("S.json");
     cmd->add_option("--ignore", options->ignore,
                     "Leave out body properties of this name; may be given several times")
+        ->type_name("NAME")
         ->allow_extra_args(false)
         ->take_all();
     cmd->add_option("--to", options->to,
                     "What to write: viewlogic (default), json (the model of `tarvex import`) "
                     "or svg (folders only)")
+        ->type_name("FORMAT")
         ->check(CLI::IsMember({"viewlogic", "json", "svg"}));
     cmd->add_option("-j,--jobs", options->jobs, "Threads for a folder (default 0: one per core)")
+        ->type_name("N")
         ->check(CLI::NonNegativeNumber);
     cmd->footer("Exit status: 0 converted (warnings allowed), 1 input unreadable or output not "
                 "written (or any warning with --strict), 2 bad command line.\n\n"

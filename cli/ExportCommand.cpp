@@ -64,18 +64,23 @@ void addExportCommand(CLI::App& app, Run& run) {
     auto* cmd = app.add_subcommand(
         "export", "Build a symbol from the JSON model that `tarvex import` writes and write it "
                   "as a ViewLogic symbol file.");
-    cmd->add_option("MODEL", options->input, "The JSON model of the symbol")->required();
+    cmd->add_option("MODEL", options->input, "The JSON model of the symbol")
+        ->type_name("")
+        ->required();
     cmd->add_option("-o,--output", options->output,
                     "Write the symbol file here (default: standard output); written whole or "
-                    "not at all, never over an input");
+                    "not at all, never over an input")
+        ->type_name("OUT");
     cmd->add_option("--pin-table", options->pinTable,
                     "CSV pin-number table: row 0 names the columns (column 1 the pin number, "
                     "columns 2 on pin attributes), each further row starts with a port name as "
                     "the model gives it (a bus member as NAME<BIT>). Default: the pin numbers "
-                    "of the model's \"$PN\" properties");
+                    "of the model's \"$PN\" properties")
+        ->type_name("T.csv");
     cmd->add_option("--settings", options->settings,
                     "Settings file (JSON, as `tarvex settings` prints) used instead of the "
-                    "built-in settings");
+                    "built-in settings")
+        ->type_name("S.json");
     cmd->footer("Exit status: 0 written (warnings allowed), 1 model or table unreadable or "
                 "refused, output not written (or any warning with --strict), 2 bad command "
                 "line.\n\n"

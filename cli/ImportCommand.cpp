@@ -64,15 +64,19 @@ void addImportCommand(CLI::App& app, Run& run) {
                   "order, and the warnings of the import.");
     cmd->add_option("FILE", options->input,
                     "The symbol file; a folder converts every symbol file in it (with -o OUTDIR)")
+        ->type_name("")
         ->required();
     cmd->add_option("-o,--output", options->output,
                     "Write the JSON here (default: standard output); written whole or not at "
-                    "all, never over the input");
+                    "all, never over the input")
+        ->type_name("OUT.json");
     cmd->add_option("--settings", options->settings,
                     "Settings file (JSON, as `tarvex settings` prints) used instead of the "
-                    "built-in settings");
+                    "built-in settings")
+        ->type_name("S.json");
     cmd->add_option("--ignore", options->ignore,
                     "Leave out body properties of this name; may be given several times")
+        ->type_name("NAME")
         ->allow_extra_args(false)
         ->take_all();
     cmd->footer("Exit status: 0 imported (warnings allowed), 1 input unreadable or output not "

@@ -16,7 +16,8 @@ void addSettingsCommand(CLI::App& app, Run& run) {
         "pin visibilities, and the translation tables of package classes and pin types (each "
         "host name with its ViewLogic texts; the export writes the first). Edit a copy and give "
         "it to another command with --settings FILE; it then replaces the built-in settings.");
-    cmd->add_option("-o,--output", *output, "Write the settings here (default: standard output)");
+    cmd->add_option("-o,--output", *output, "Write the settings here (default: standard output)")
+        ->type_name("OUT.json");
     cmd->footer("Examples:\n"
                 "  tarvex settings > site.json\n"
                 "  tarvex convert lib/and2.1 --settings site.json -o and2.1");
