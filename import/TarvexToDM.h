@@ -35,7 +35,9 @@ class TarvexPin;
 /// list and the status. A copy (or an assigned object) shares the pending
 /// pins, the duplicate-name table and the reader's open polyline with its
 /// source: all three are held by shared pointers, so that each is deleted
-/// once, with the last of the objects that refer to it. The copy also takes
+/// once, with the last of the objects that refer to it. Each pin remembers
+/// that it has become a port, so an "E" seen by either object assembles only
+/// the pins that neither has assembled yet. The copy also takes
 /// the source's lastObject and currentPin as they stand; an object that one
 /// of them deletes (a vector declaration at "E") is only cleared from that
 /// one's lastObject, so drive only one of them through a file.
