@@ -34,7 +34,8 @@ void Progress::clearLocked() {
 }
 
 void Progress::drawLocked() {
-    std::string text = "\r" + barText(done_, total_, 60);
+    std::string text = barText(done_, total_, 60);
+    std::fputc('\r', out_);
     std::fputs(text.c_str(), out_);
     std::fflush(out_);
     drawn_ = true;

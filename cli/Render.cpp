@@ -621,8 +621,11 @@ void SvgPainter::paintProperty(const NqProperty& property, const char* cssClass)
 std::string pinLabel(const NqPort& port, bool& lowAsserted) {
     std::string name = port.getName()->str();
     if (const auto* bundle = dynamic_cast<const NqPortBundled*>(&port)) {
-        name += "<" + std::to_string(bundle->getLeftIndex()) + ".." +
-                std::to_string(bundle->getRightIndex()) + ">";
+        name += '<';
+        name += std::to_string(bundle->getLeftIndex());
+        name += "..";
+        name += std::to_string(bundle->getRightIndex());
+        name += '>';
     }
     UxString host(name);
     lowAsserted = NqStrategyPort::isLowAsserted(&host);
