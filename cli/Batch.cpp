@@ -21,11 +21,13 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -99,15 +101,63 @@ struct Job {
     const std::vector<fs::path>& files;
     Progress& progress;
     std::atomic<std::size_t> next{0};
-    std::mutex mutex; // guards the counts below and calls of observer
+    std::mutex mutex; // guards the members below and calls of observer
     BatchSummary counts;
+    std::set<fs::path> checkedFolders; // output folders made and found sound
 };
 
-/// Makes the folder for out and checks that it lies inside the output folder
-/// and outside the input folder; false with error set.
-bool prepareOutput(const Job& job, const fs::path& out, std::string& error) {
+bool prepareFolder(Job& job, const fs::path& parent, std::string& error);
+
+/// files (sorted) in the order the threads take them: the first file of every
+/// folder, then the second of every folder, and so on. The system lets one
+/// thread at a time create a file in a folder, so threads that work in
+/// different folders wait for each other less.
+std::vector<fs::path> interleaveFolders(const std::vector<fs::path>& files) {
+    std::map<fs::path, std::size_t> seen;                  // files met so far per folder
+    std::vector<std::pair<std::size_t, std::size_t>> keys; // (rank in its folder, index)
+    keys.reserve(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        keys.emplace_back(seen[files[k].parent_path()]++, k);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<fs::path> order;
+    order.reserve(files.size());
+    for (const auto& key : keys) {
+        order.push_back(files[key.second]);
+    }
+    return order;
+}
+
+/// Makes the folder of out (see prepareFolder) and checks that out, when it
+/// is a link already, leads inside the output folder; false with error set.
+bool prepareOutput(Job& job, const fs::path& out, std::string& error) {
     std::error_code ec;
     fs::path parent = out.parent_path();
+    bool checked = false;
+    {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        checked = job.checkedFolders.count(parent) > 0;
+    }
+    if (!checked && !prepareFolder(job, parent, error)) {
+        return false;
+    }
+    // The file is written through a link that is already there: it must
+    // lead to a place inside the output folder too.
+    if (fs::is_symlink(out, ec)) {
+        fs::path target = fs::weakly_canonical(out, ec);
+        if (ec || !isWithinPath(target, job.outRoot) || isWithinPath(target, job.inRoot)) {
+            error = out.string() + ": is a symbolic link that leads out of the output folder";
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Makes the folder parent and checks that it lies inside the output folder
+/// and outside the input folder; false with error set. A folder that passes
+/// is not checked again: the many files of one folder cost one check.
+bool prepareFolder(Job& job, const fs::path& parent, std::string& error) {
+    std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec && !fs::is_directory(parent)) {
         error = "cannot create folder " + parent.string() + ": " + ec.message();
@@ -125,18 +175,11 @@ bool prepareOutput(const Job& job, const fs::path& out, std::string& error) {
     }
     // Reached when the input folder lies inside the output folder.
     if (isWithinPath(real, job.inRoot)) {
-        error = "output " + out.string() + " would lie inside the input folder";
+        error = "output folder " + parent.string() + " would lie inside the input folder";
         return false;
     }
-    // The file is written through a link that is already there: it must
-    // lead to a place inside the output folder too.
-    if (fs::is_symlink(out, ec)) {
-        fs::path target = fs::weakly_canonical(out, ec);
-        if (ec || !isWithinPath(target, job.outRoot) || isWithinPath(target, job.inRoot)) {
-            error = out.string() + ": is a symbolic link that leads out of the output folder";
-            return false;
-        }
-    }
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.checkedFolders.insert(parent);
     return true;
 }
 
@@ -405,6 +448,7 @@ int runBatchObserved(const BatchOptions& options, const Run& run, const BatchObs
 
     LibraryWalk walk;
     walkLibrary(inRoot, options.inputDir, walk);
+    std::vector<fs::path> order = interleaveFolders(walk.files);
 
     bool bar = !run.quiet && isatty(STDERR_FILENO);
     Progress progress(stderr, walk.files.size(), bar);
@@ -421,7 +465,7 @@ int runBatchObserved(const BatchOptions& options, const Run& run, const BatchObs
         progress.print(early);
     }
 
-    Job job(options, run, observer, havePinTable ? &pinTable : nullptr, inRoot, outRoot, walk.files,
+    Job job(options, run, observer, havePinTable ? &pinTable : nullptr, inRoot, outRoot, order,
             progress);
     job.counts.started = true;
     job.counts.links = walk.skippedLinks.size();
