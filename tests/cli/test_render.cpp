@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -241,14 +242,16 @@ struct Model {
     /// A pin on side 2 (pin line toward +x) with its name shown or not.
     NqPort* pin(const char* name, int x, int y, int stub, bool nameShown = true,
                 const char* style = "Line") {
-        NqPort* port = dmpi->addSymbolPort(name, false, true, false, x, y, x, y, x + stub + 5, y,
-                                           false, false, 0, 0, 0, 0, false, 8, 2, 0, DomainFile,
-                                           nullptr, 0, nullptr, nullptr);
+        // Where the name goes, saturated for the tests of huge coordinates.
+        int nameX = static_cast<int>(std::min<long long>(INT_MAX, 5LL + x + stub));
+        NqPort* port =
+            dmpi->addSymbolPort(name, false, true, false, x, y, x, y, nameX, y, false, false, 0, 0,
+                                0, 0, false, 8, 2, 0, DomainFile, nullptr, 0, nullptr, nullptr);
         NqDisplayAttrSymbolPort* attr = port->getDisplayAttrSymbolPort();
         attr->setPinSide(2);
         attr->getPinShape()->buildPinLine(style, attr, 0, stub, 0, DomainFile);
         NqProperty* pinText = port->addProperty("PIN_TEXT", name);
-        auto* display = new NqDisplayAttrProperty(x + stub + 5, y, 10, 0, 2, nameShown ? 3 : 0);
+        auto* display = new NqDisplayAttrProperty(nameX, y, 10, 0, 2, nameShown ? 3 : 0);
         display->setColor(new UxColor(DomainFile, 2));
         pinText->setDisplayAttr(display);
         return port;
