@@ -24,9 +24,10 @@
 //   name=value, faded.
 // - A pin is its pin line, its name (the port's name without the host's
 //   low-assertion backslash; a low-asserted name is overlined and its pin gets
-//   a bubble at the body end), its pin number ("$PN") and its other displayed
+//   a bubble at the body end, unless the symbol draws one there itself: a
+//   circle through or around the end), its pin number ("$PN") and its other displayed
 //   attributes. The name is placed as its "PIN_TEXT" property shows it, or at
-//   the pin's name location when there is none.
+//   the pin's name location when there is none, in the pin's label size.
 #include "Render.h"
 
 #include "NqDisplayAttr.h"
@@ -280,9 +281,17 @@ class SvgPainter {
     void text(std::string_view value, double x, double y, const TextStyle& style);
     void arcExtent(double cx, double cy, double rx, double ry, double startDeg, double sweepDeg);
 
+    /// True when one of the symbol's circles passes through or holds (x, y).
+    bool hasCircleAt(double x, double y) const;
+
+    struct Circle {
+        double x, y, r;
+    };
+
     const RenderOptions& options_;
     std::string body_;
     Extent extent_;
+    std::vector<Circle> circles_; // the symbol's own circles, for pin bubbles
 };
 
 void SvgPainter::attr(const char* name, double value) {
@@ -670,7 +679,7 @@ void SvgPainter::paintPort(const NqPort& port) {
         NqGraphicAttributes attrs(pinLine ? codeOf(pinLine->getColor(), 2) : 2, 0,
                                   pinLine ? codeOf(pinLine->getLineWidth(), 0) : 0);
         double bx = ex, by = ey;
-        if (lowAsserted && length > 0) {
+        if (lowAsserted && length > 0 && !hasCircleAt(ex, ey)) {
             // The bubble touches the body at the end of the line.
             double r = std::clamp(length * 0.15, 1.5, 6.0);
             r = std::min(r, length / 2);
@@ -706,7 +715,9 @@ void SvgPainter::paintPort(const NqPort& port) {
         const NqDisplayAttrProperty* at = pinText->getDisplayAttr();
         x = at->getX();
         y = at->getY();
-        style.size = at->getCharHeight();
+        // The label's own size, as the file gives it and the export writes it
+        // back; "PIN_TEXT" carries the host's default pin text height.
+        style.size = display->getHeight() > 0 ? display->getHeight() : at->getCharHeight();
         style.rotation = codeOf(at->getRotation(), 0);
         style.justification = codeOf(at->getJustification(), 1);
         style.color = codeOf(at->getColor(), 2);
@@ -809,7 +820,36 @@ void SvgPainter::paintObject(const UxObject* object) {
     // IEEE shapes have no drawing of their own in the model: left out.
 }
 
+bool SvgPainter::hasCircleAt(double x, double y) const {
+    for (const Circle& c : circles_) {
+        double d = std::hypot(x - c.x, y - c.y);
+        if (d <= c.r + std::max(1.0, 0.25 * c.r)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SvgPainter::paint(const NqSymbol& symbol) {
+    for (const UxObject* child : symbol.children().items()) {
+        const auto* arc = dynamic_cast<const NqArc*>(child);
+        if (arc && !arc->isThreePoint()) {
+            int cx = 0, cy = 0, rx = 0, ry = 0;
+            double start = 0, stop = 0;
+            UxColor* color = nullptr;
+            UxLineStyle* style = nullptr;
+            UxLineWidth* width = nullptr;
+            arc->getArc(cx, cy, rx, ry, start, stop, color, style, width);
+            if (rx == ry && std::fabs(stop - start) >= 360.0 - 1e-9) {
+                circles_.push_back({double(cx), double(cy), std::fabs(double(rx))});
+            }
+        } else if (const auto* e = dynamic_cast<const NqEllipse*>(child)) {
+            if (e->getRadiusX() == e->getRadiusY()) {
+                circles_.push_back({double(e->getCenterX()), double(e->getCenterY()),
+                                    std::fabs(double(e->getRadiusX()))});
+            }
+        }
+    }
     const NqDisplayAttrSymbol* display = symbol.getDisplayAttr();
     if (display && display->hasBoundingBox()) {
         NqRectangle box;
