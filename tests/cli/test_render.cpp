@@ -477,6 +477,14 @@ TEST(RenderSvg, LowAssertedPinsAreOverlinedWithABubble) {
         ++bubbles;
     }
     EXPECT_EQ(bubbles, 2u);
+
+    // A symbol that draws its own bubble at the pin's end gets no second one.
+    Model own;
+    own.pin("RESET\\", 0, 0, 20, true, "Line-Dot");
+    own.dmpi->addArc(24, 0, 4, 4, 0.0, 360.0, 2, DomainFile, nullptr, false, nullptr);
+    std::string drawn = render(own);
+    EXPECT_EQ(drawn.find("class=\"bubble\""), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("x1=\"0\" y1=\"0\" x2=\"20\" y2=\"0\""), std::string::npos) << drawn;
 }
 
 TEST(RenderSvg, TextRotationAndJustification) {
