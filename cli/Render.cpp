@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvex::cli {
@@ -287,11 +288,17 @@ class SvgPainter {
     struct Circle {
         double x, y, r;
     };
+    /// Files the circle for hasCircleAt.
+    void addCircle(double x, double y, double r);
+    static long long cellOf(double x, double y);
 
     const RenderOptions& options_;
     std::string body_;
     Extent extent_;
-    std::vector<Circle> circles_; // the symbol's own circles, for pin bubbles
+    // The symbol's own circles, for pin bubbles: small ones by the grid cell of
+    // their centre, so that a symbol with many pins and circles stays linear.
+    std::unordered_map<long long, std::vector<Circle>> smallCircles_;
+    std::vector<Circle> largeCircles_;
 };
 
 void SvgPainter::attr(const char* name, double value) {
@@ -820,14 +827,42 @@ void SvgPainter::paintObject(const UxObject* object) {
     // IEEE shapes have no drawing of their own in the model: left out.
 }
 
+/// Side of the cells of the circle grid, in symbol units. A bubble is far
+/// smaller; a circle that reaches further is checked one by one, and only the
+/// first kMaxLargeCircles of them: so many large circles are no bubbles.
+constexpr double kCircleCell = 64.0;
+constexpr std::size_t kMaxLargeCircles = 64;
+
+double reachOf(double r) {
+    return r + std::max(1.0, 0.25 * r);
+}
+
+long long SvgPainter::cellOf(double x, double y) {
+    auto cx = static_cast<long long>(std::floor(x / kCircleCell));
+    auto cy = static_cast<long long>(std::floor(y / kCircleCell));
+    return cx * (1LL << 32) + cy;
+}
+
+void SvgPainter::addCircle(double x, double y, double r) {
+    if (reachOf(r) <= kCircleCell) {
+        smallCircles_[cellOf(x, y)].push_back({x, y, r});
+    } else if (largeCircles_.size() < kMaxLargeCircles) {
+        largeCircles_.push_back({x, y, r});
+    }
+}
+
 bool SvgPainter::hasCircleAt(double x, double y) const {
-    for (const Circle& c : circles_) {
-        double d = std::hypot(x - c.x, y - c.y);
-        if (d <= c.r + std::max(1.0, 0.25 * c.r)) {
-            return true;
+    auto near = [&](const Circle& c) { return std::hypot(x - c.x, y - c.y) <= reachOf(c.r); };
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            auto found = smallCircles_.find(cellOf(x + dx * kCircleCell, y + dy * kCircleCell));
+            if (found != smallCircles_.end() &&
+                std::any_of(found->second.begin(), found->second.end(), near)) {
+                return true;
+            }
         }
     }
-    return false;
+    return std::any_of(largeCircles_.begin(), largeCircles_.end(), near);
 }
 
 void SvgPainter::paint(const NqSymbol& symbol) {
@@ -841,12 +876,11 @@ void SvgPainter::paint(const NqSymbol& symbol) {
             UxLineWidth* width = nullptr;
             arc->getArc(cx, cy, rx, ry, start, stop, color, style, width);
             if (rx == ry && std::fabs(stop - start) >= 360.0 - 1e-9) {
-                circles_.push_back({double(cx), double(cy), std::fabs(double(rx))});
+                addCircle(cx, cy, std::fabs(double(rx)));
             }
         } else if (const auto* e = dynamic_cast<const NqEllipse*>(child)) {
             if (e->getRadiusX() == e->getRadiusY()) {
-                circles_.push_back({double(e->getCenterX()), double(e->getCenterY()),
-                                    std::fabs(double(e->getRadiusX()))});
+                addCircle(e->getCenterX(), e->getCenterY(), std::fabs(double(e->getRadiusX())));
             }
         }
     }
