@@ -18,21 +18,21 @@ NqSymbol::NqSymbol(const char* name)
 NqSymbol::~NqSymbol() = default;
 
 NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index) {
-    const std::string key = name != nullptr ? name : "";
+    const std::string_view key = name != nullptr ? name : "";
     const bool wantBit = index >= 0;
-    // A scalar port and a bit may share a name text; they live under separate keys.
-    const std::string slot = (wantBit ? "b:" : "s:") + key;
-    auto found = interface_.find(slot);
-    if (found != interface_.end())
-        return found->second.get();
+    PortIndex& ports = wantBit ? bitPorts_ : scalarPorts_;
+    const auto found = ports.find(key);
+    if (found != ports.end())
+        return found->second;
     std::unique_ptr<NqPort> port;
     if (wantBit)
         port = std::make_unique<NqPortVectorBit>(base != nullptr ? base : "", index);
     else
-        port = std::make_unique<NqPort>(key.c_str());
+        port = std::make_unique<NqPort>(name != nullptr ? name : "");
     port->setParent(this);
     NqPort* result = port.get();
-    interface_.emplace(slot, std::move(port));
+    interfacePorts_.push_back(std::move(port));
+    ports.emplace(key, result);
     return result;
 }
 

@@ -5,9 +5,12 @@
 #include "NqDisplayAttr.h"
 #include "NqPort.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 /// A schematic symbol. Its children are its graphics, displayed properties
 /// and pins in creation order; it also owns the interface ports that pins
@@ -37,8 +40,23 @@ class NqSymbol : public NqDbObject {
     void addObject(NqDbObject* object);
 
   private:
+    /// Hashes std::string and std::string_view alike, so that a name is
+    /// looked up without building a key string.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept {
+            return std::hash<std::string_view>()(name);
+        }
+    };
+    using PortIndex = std::unordered_map<std::string, NqPort*, NameHash, std::equal_to<>>;
+
     std::unique_ptr<NqDisplayAttrSymbol> displayAttr_;
-    std::unordered_map<std::string, std::unique_ptr<NqPort>> interface_;
+    // The interface ports in creation order (owned), so that they are freed
+    // in the order they were made; a scalar port and a bit may share a name
+    // text, so each kind has its own index.
+    std::vector<std::unique_ptr<NqPort>> interfacePorts_;
+    PortIndex scalarPorts_;
+    PortIndex bitPorts_;
     bool indexedBitNaming_ = true;
 };
 

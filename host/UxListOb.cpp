@@ -62,6 +62,16 @@ void UxListOb::detachAll() {
     cursor_.list_ = nullptr;
 }
 
+UxObject* UxListOb::detachHead() {
+    if (items_.empty())
+        return nullptr;
+    if (cursor_.list_ == this && cursor_.next_ == items_.begin())
+        ++cursor_.next_;
+    UxObject* obj = items_.front();
+    items_.pop_front();
+    return obj;
+}
+
 int UxListOb::getSize() const {
     return static_cast<int>(items_.size());
 }

@@ -70,6 +70,9 @@ class UxListOb : public UxObject {
     void removeAll();
     /// Removes every element without deleting any, even from an owning list.
     void detachAll();
+    /// Removes the head without deleting it, even from an owning list, and
+    /// returns it; null when the list is empty.
+    UxObject* detachHead();
     int getSize() const;
     bool ownsElements() const { return owns_; }
 

@@ -13,20 +13,27 @@ UxTreeNode::UxTreeNode(const char* name) : name_(name) {}
 UxTreeNode::~UxTreeNode() {
     if (children_.getSize() == 0)
         return;
-    // Deleting level by level instead of recursively keeps the stack flat for a
-    // tree of any depth (settings come from files). Deepest nodes go first, so
-    // every node still has a live parent while it is destroyed.
-    std::vector<UxTreeNode*> doomed;
-    auto take = [&doomed](UxTreeNode* node) {
-        for (UxObject* obj : node->children_.items())
-            doomed.push_back(static_cast<UxTreeNode*>(obj));
-        node->children_.detachAll();
-    };
-    take(this);
-    for (std::size_t i = 0; i < doomed.size(); ++i)
-        take(doomed[i]);
-    for (std::size_t i = doomed.size(); i-- > 0;)
-        delete doomed[i];
+    // Deleting with an explicit stack instead of recursively keeps the call
+    // stack flat for a tree of any depth (settings come from files). Subtrees
+    // go one after the other, children before their parent, so every node
+    // still has a live parent while it is destroyed, and the nodes are freed
+    // roughly in the order they were made, which keeps a large tree's
+    // deletion in cache.
+    std::vector<UxTreeNode*> path;
+    UxTreeNode* node = this;
+    for (;;) {
+        if (auto* child = static_cast<UxTreeNode*>(node->children_.detachHead())) {
+            path.push_back(node);
+            node = child;
+            continue;
+        }
+        if (node == this)
+            break;
+        UxTreeNode* parent = path.back();
+        path.pop_back();
+        delete node; // childless by now
+        node = parent;
+    }
 }
 
 void UxTreeNode::setName(const char* name) {
