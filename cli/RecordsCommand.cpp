@@ -1,14 +1,12 @@
 // tarvex records: prints every record callback of the reader, one line each.
 #include "Commands.h"
 #include "Messages.h"
-#include "TarvexParser.h"
-#include "UxPoint.h"
+#include "RecordFormat.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,151 +15,21 @@ namespace tarvex::cli {
 
 namespace {
 
-/// text as a double-quoted string on one line: quotes, backslashes and the
-/// usual control characters escaped C-style, every other control byte as
-/// \xHH, so that no record ever spills onto a second output line.
-std::string quoted(const UxString* text) {
-    std::string out = "\"";
-    if (text != nullptr) {
-        for (const char c : text->str()) {
-            const auto byte = static_cast<unsigned char>(c);
-            switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-                    out += hex;
-                } else {
-                    out += c;
-                }
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
-
-std::string number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-/// Prints each callback as "LINE: NAME ARGS" to out.
-class RecordPrinter : public TarvexParser {
+/// Prints each record as its line to out.
+class RecordPrinter : public RecordFormatter {
   public:
-    RecordPrinter(UxString* path, std::FILE* out) : TarvexParser(path), out_(out) {}
+    RecordPrinter(UxString* path, std::FILE* out) : RecordFormatter(path), out_(out) {}
 
     /// True when reading stopped at an error rather than at the end of the file.
     bool readFailed() const { return inputStream != nullptr && inputStream->hasError(); }
 
-    void processVersion(UxString* version) override { emit("processVersion", quoted(version)); }
-    void processComment(UxString* comment) override { emit("processComment", quoted(comment)); }
-    void processBlockType(int type) override { emit("processBlockType", ints({type})); }
-    void processUnsupportedBlockType(int type) override {
-        emit("processUnsupportedBlockType", ints({type}));
+  protected:
+    void record(const std::string& line) override {
+        std::fwrite(line.data(), 1, line.size(), out_);
+        std::fputc('\n', out_);
     }
-    void processBoundingBox(int x1, int y1, int x2, int y2) override {
-        emit("processBoundingBox", ints({x1, y1, x2, y2}));
-    }
-    void processSheetSize(double first, double second) override {
-        emit("processSheetSize", number(first) + " " + number(second));
-    }
-    void processLine(int x1, int y1, int x2, int y2) override {
-        emit("processLine", ints({x1, y1, x2, y2}));
-    }
-    void processPolyline(UxArrayOb* points) override { emit("processPolyline", pairs(points)); }
-    void processPolygon(UxArrayOb* points) override { emit("processPolygon", pairs(points)); }
-    void processCircle(int x, int y, int radius) override {
-        emit("processCircle", ints({x, y, radius}));
-    }
-    void processRectangle(int x1, int y1, int x2, int y2) override {
-        emit("processRectangle", ints({x1, y1, x2, y2}));
-    }
-    void processArc(int x1, int y1, int x2, int y2, int x3, int y3) override {
-        emit("processArc", ints({x1, y1, x2, y2, x3, y3}));
-    }
-    void processEndOfFile() override { emit("processEndOfFile", ""); }
-    void processText(int x, int y, int size, int rotation, int justification,
-                     UxString* text) override {
-        emit("processText", ints({x, y, size, rotation, justification}) + " " + quoted(text));
-    }
-    void processPinProp(int x, int y, int size, int rotation, int justification, int visibility,
-                        UxString* text) override {
-        emit("processPinProp",
-             ints({x, y, size, rotation, justification, visibility}) + " " + quoted(text));
-    }
-    void processBodyProp(int x, int y, int size, int rotation, int justification, int visibility,
-                         UxString* text) override {
-        emit("processBodyProp",
-             ints({x, y, size, rotation, justification, visibility}) + " " + quoted(text));
-    }
-    void processPinLabel(int x, int y, int size, int rotation, int justification, int visibility,
-                         bool lowAsserted, UxString* name) override {
-        emit("processPinLabel", ints({x, y, size, rotation, justification, visibility}) + " " +
-                                    flag(lowAsserted) + " " + quoted(name));
-    }
-    void processPin(int hotSpotX, int hotSpotY, int endX, int endY, int side,
-                    bool lowAsserted) override {
-        emit("processPin", ints({hotSpotX, hotSpotY, endX, endY, side}) + " " + flag(lowAsserted));
-    }
-    void processGraphicAttributes(int color, int lineStyle, int lineWidth) override {
-        emit("processGraphicAttributes", ints({color, lineStyle, lineWidth}));
-    }
-    void processFRecord() override { emit("processFRecord", ""); }
 
   private:
-    static std::string ints(std::initializer_list<int> values) {
-        std::string out;
-        for (const int v : values) {
-            if (!out.empty()) {
-                out += ' ';
-            }
-            out += std::to_string(v);
-        }
-        return out;
-    }
-    static std::string flag(bool value) { return value ? "true" : "false"; }
-    static std::string pairs(const UxArrayOb* points) {
-        std::string out;
-        for (int k = 0; points != nullptr && k < points->getSize(); ++k) {
-            const auto* p = dynamic_cast<const UxPoint*>(points->getAt(k));
-            if (p == nullptr) {
-                continue;
-            }
-            if (!out.empty()) {
-                out += ' ';
-            }
-            out += std::to_string(p->getX()) + "," + std::to_string(p->getY());
-        }
-        return out;
-    }
-
-    void emit(const char* name, const std::string& args) {
-        std::string line = std::to_string(lineNumber) + ": " + name;
-        if (!args.empty()) {
-            line += ' ';
-            line += args;
-        }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out_);
-    }
-
     std::FILE* out_;
 };
 
