@@ -31,33 +31,29 @@ int clampToInt(std::int64_t value) {
 NqDisplayAttrProperty::NqDisplayAttrProperty(int x, int y, int charHeight, int rotation,
                                              int justification, int visibility, bool parameter,
                                              UxColor* color, UxObject* /*unused*/)
-    : x_(x), y_(y), charHeight_(charHeight),
-      rotation_(std::make_unique<UxRotation>(DomainFile, rotation)),
-      justification_(std::make_unique<UxJustification>(DomainFile, justification)),
-      visibility_(std::make_unique<NqPropVisibility>(DomainFile, visibility)),
+    : x_(x), y_(y), charHeight_(charHeight), rotation_(DomainFile, rotation),
+      justification_(DomainFile, justification), visibility_(DomainFile, visibility),
       // The colour given here is copied, not adopted: callers pass objects of
       // their own (or null for code 0).
-      color_(color != nullptr ? std::make_unique<UxColor>(color->getDomain(),
-                                                          color->getTypeId(color->getDomain()))
-                              : std::make_unique<UxColor>(DomainFile, 0)),
+      color_(color != nullptr ? UxColor(color->getDomain(), color->getTypeId(color->getDomain()))
+                              : UxColor(DomainFile, 0)),
       parameter_(parameter) {}
 
 // A setter given null resets its value to code 0, so that getters never give null.
 void NqDisplayAttrProperty::setColor(UxColor* color) {
-    color_.reset(color != nullptr ? color : new UxColor(DomainFile, 0));
+    uxAdoptValue(color_, color, UxColor(DomainFile, 0));
 }
 
 void NqDisplayAttrProperty::setRotation(UxRotation* rotation) {
-    rotation_.reset(rotation != nullptr ? rotation : new UxRotation(DomainFile, 0));
+    uxAdoptValue(rotation_, rotation, UxRotation(DomainFile, 0));
 }
 
 void NqDisplayAttrProperty::setPropVisibility(NqPropVisibility* visibility) {
-    visibility_.reset(visibility != nullptr ? visibility : new NqPropVisibility(DomainFile, 0));
+    uxAdoptValue(visibility_, visibility, NqPropVisibility(DomainFile, 0));
 }
 
 void NqDisplayAttrProperty::setJustification(UxJustification* justification) {
-    justification_.reset(justification != nullptr ? justification
-                                                  : new UxJustification(DomainFile, 0));
+    uxAdoptValue(justification_, justification, UxJustification(DomainFile, 0));
 }
 
 void NqDisplayAttrProperty::accept(NqDbObjectVisitor& visitor) {
@@ -173,8 +169,8 @@ void NqPinShape::accept(NqDbObjectVisitor& visitor) {
 NqDisplayAttrSymbolPort::NqDisplayAttrSymbolPort(int hotX, int hotY, int nameX, int nameY,
                                                  int height, int justification, int rotation)
     : hotSpot_(hotX, hotY), nameX_(nameX), nameY_(nameY), height_(height),
-      justification_(std::make_unique<UxJustification>(DomainFile, justification)),
-      rotation_(std::make_unique<UxRotation>(DomainFile, rotation)), shape_(new NqPinShape) {
+      justification_(DomainFile, justification), rotation_(DomainFile, rotation),
+      shape_(new NqPinShape) {
     addChild(shape_, 1, -1);
     shape_->setParent(this);
 }

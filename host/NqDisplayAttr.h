@@ -41,10 +41,10 @@ class NqDisplayAttrProperty : public NqDisplayAttr {
     int getX() const { return x_; }
     int getY() const { return y_; }
     int getCharHeight() const { return charHeight_; }
-    UxRotation* getRotation() const { return rotation_.get(); }
-    UxJustification* getJustification() const { return justification_.get(); }
-    NqPropVisibility* getPropVisibility() const { return visibility_.get(); }
-    UxColor* getColor() const { return color_.get(); }
+    UxRotation* getRotation() const { return &rotation_; }
+    UxJustification* getJustification() const { return &justification_; }
+    NqPropVisibility* getPropVisibility() const { return &visibility_; }
+    UxColor* getColor() const { return &color_; }
     bool isParameter() const { return parameter_; }
 
     void accept(NqDbObjectVisitor& visitor) override;
@@ -52,10 +52,11 @@ class NqDisplayAttrProperty : public NqDisplayAttr {
   private:
     int x_, y_;
     int charHeight_;
-    std::unique_ptr<UxRotation> rotation_;
-    std::unique_ptr<UxJustification> justification_;
-    std::unique_ptr<NqPropVisibility> visibility_;
-    std::unique_ptr<UxColor> color_;
+    // Kept in place; the setters copy what they are given (see uxAdoptValue).
+    mutable UxRotation rotation_;
+    mutable UxJustification justification_;
+    mutable NqPropVisibility visibility_;
+    mutable UxColor color_;
     bool parameter_;
 };
 
@@ -138,8 +139,8 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     NqPoint2D* getHotSpot() { return &hotSpot_; }
     const NqPoint2D* getHotSpot() const { return &hotSpot_; }
     /// The name rotation code it was built with.
-    UxRotation* getRotation() const { return rotation_.get(); }
-    UxJustification* getJustification() const { return justification_.get(); }
+    UxRotation* getRotation() const { return &rotation_; }
+    UxJustification* getJustification() const { return &justification_; }
     int getNameLocX() const { return nameX_; }
     int getNameLocY() const { return nameY_; }
     /// The label size it was built with.
@@ -151,8 +152,8 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     NqPoint2D hotSpot_;
     int nameX_, nameY_;
     int height_;
-    std::unique_ptr<UxJustification> justification_;
-    std::unique_ptr<UxRotation> rotation_;
+    mutable UxJustification justification_;
+    mutable UxRotation rotation_;
     int side_ = 0;
     NqPinShape* shape_; // a child of this node
 };

@@ -77,22 +77,20 @@ int NqGraphic::round(double value) {
 NqGraphicAttributes::NqGraphicAttributes() : NqGraphicAttributes(2, 0, 0) {}
 
 NqGraphicAttributes::NqGraphicAttributes(int color, int style, int width)
-    : color_(std::make_unique<UxColor>(DomainFile, color)),
-      style_(std::make_unique<UxLineStyle>(style)),
-      width_(std::make_unique<UxLineWidth>(DomainFile, width)) {}
+    : color_(DomainFile, color), style_(style), width_(DomainFile, width) {}
 
 // A null attribute object resets the attribute to code 0 rather than leaving
 // the getter with nothing to give.
 void NqGraphicAttributes::setColor(UxColor* color) {
-    color_.reset(color != nullptr ? color : new UxColor(DomainFile, 0));
+    uxAdoptValue(color_, color, UxColor(DomainFile, 0));
 }
 
 void NqGraphicAttributes::setLineStyle(UxLineStyle* style) {
-    style_.reset(style != nullptr ? style : new UxLineStyle(0));
+    uxAdoptValue(style_, style, UxLineStyle(0));
 }
 
 void NqGraphicAttributes::setLineWidth(UxLineWidth* width) {
-    width_.reset(width != nullptr ? width : new UxLineWidth(DomainFile, 0));
+    uxAdoptValue(width_, width, UxLineWidth(DomainFile, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -310,12 +308,11 @@ void NqIEEEShape::accept(NqDbObjectVisitor& visitor) {
 NqCommentText::NqCommentText(const char* text, int bx1, int by1, int bx2, int by2, int x, int y,
                              int rotation, int charHeight, int color, int justification)
     : text_(text != nullptr ? text : ""), bx1_(bx1), by1_(by1), bx2_(bx2), by2_(by2), x_(x), y_(y),
-      charHeight_(charHeight), rotation_(std::make_unique<UxRotation>(DomainFile, rotation)),
-      justification_(std::make_unique<UxJustification>(DomainFile, justification)),
-      color_(std::make_unique<UxColor>(DomainFile, color)) {}
+      charHeight_(charHeight), rotation_(DomainFile, rotation),
+      justification_(DomainFile, justification), color_(DomainFile, color) {}
 
 void NqCommentText::setColor(UxColor* color) {
-    color_.reset(color != nullptr ? color : new UxColor(DomainFile, 0));
+    uxAdoptValue(color_, color, UxColor(DomainFile, 0));
 }
 
 void NqCommentText::getBox(int& x1, int& y1, int& x2, int& y2) const {

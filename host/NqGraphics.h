@@ -43,22 +43,23 @@ class NqPoint2D : public UxObject {
 };
 
 /// Colour, line style and line width of a drawn object. The object owns them;
-/// a setter takes ownership of what it is given, and a getter never gives null.
+/// a setter takes ownership of what it is given (it keeps the value and
+/// deletes the object), and a getter never gives null.
 class NqGraphicAttributes {
   public:
     NqGraphicAttributes();
     NqGraphicAttributes(int color, int style, int width);
-    UxColor* getColor() const { return color_.get(); }
-    UxLineStyle* getLineStyle() const { return style_.get(); }
-    UxLineWidth* getLineWidth() const { return width_.get(); }
+    UxColor* getColor() const { return &color_; }
+    UxLineStyle* getLineStyle() const { return &style_; }
+    UxLineWidth* getLineWidth() const { return &width_; }
     void setColor(UxColor* color);
     void setLineStyle(UxLineStyle* style);
     void setLineWidth(UxLineWidth* width);
 
   private:
-    std::unique_ptr<UxColor> color_;
-    std::unique_ptr<UxLineStyle> style_;
-    std::unique_ptr<UxLineWidth> width_;
+    mutable UxColor color_;
+    mutable UxLineStyle style_;
+    mutable UxLineWidth width_;
 };
 
 class NqLine2D : public NqGraphic, public NqGraphicAttributes {
@@ -195,10 +196,10 @@ class NqCommentText : public NqGraphic {
     const UxString& text() const { return text_; }
     void getLocation(NqPoint2D* out) const { out->set(x_, y_); }
     int getCharHeight() const { return charHeight_; }
-    UxRotation* getRotation() const { return rotation_.get(); }
-    UxJustification* getJustification() const { return justification_.get(); }
-    UxColor* getColor() const { return color_.get(); }
-    /// Takes ownership.
+    UxRotation* getRotation() const { return &rotation_; }
+    UxJustification* getJustification() const { return &justification_; }
+    UxColor* getColor() const { return &color_; }
+    /// Takes ownership (keeps the value and deletes the object).
     void setColor(UxColor* color);
     void getBox(int& x1, int& y1, int& x2, int& y2) const;
     void accept(NqDbObjectVisitor& visitor) override;
@@ -208,7 +209,7 @@ class NqCommentText : public NqGraphic {
     int bx1_, by1_, bx2_, by2_;
     int x_, y_;
     int charHeight_;
-    std::unique_ptr<UxRotation> rotation_;
-    std::unique_ptr<UxJustification> justification_;
-    std::unique_ptr<UxColor> color_;
+    mutable UxRotation rotation_;
+    mutable UxJustification justification_;
+    mutable UxColor color_;
 };

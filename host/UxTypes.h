@@ -16,7 +16,7 @@ enum Domain : int {
 /// A code together with its domain. The host keeps codes as the file gives
 /// them, so getTypeId answers the stored id in every domain.
 class UxTypeValue : public UxObject {
-public:
+  public:
     UxTypeValue(Domain domain, int id) : domain_(domain), id_(id) {}
     UX_DECLARE_CLASS();
 
@@ -24,14 +24,14 @@ public:
     int getTypeId(int domain) const { return getTypeId(static_cast<Domain>(domain)); }
     Domain getDomain() const { return domain_; }
 
-private:
+  private:
     Domain domain_;
     int id_;
 };
 
 #define UX_TYPE_VALUE(Class)                                                                       \
     class Class : public UxTypeValue {                                                             \
-    public:                                                                                        \
+      public:                                                                                      \
         Class(Domain domain = DomainFile, int id = 0) : UxTypeValue(domain, id) {}                 \
         Class(int domain, int id) : UxTypeValue(static_cast<Domain>(domain), id) {}                \
         UX_DECLARE_CLASS();                                                                        \
@@ -48,12 +48,23 @@ UX_TYPE_VALUE(NqPropVisibility);
 
 /// A host line style: 0 solid, 1 dashed, 2 dotted, 3 dash-dot, 4 long dash.
 class UxLineStyle : public UxObject {
-public:
+  public:
     explicit UxLineStyle(int style = 0) : style_(style) {}
     UX_DECLARE_CLASS();
 
     int getStyle() const { return style_; }
 
-private:
+  private:
     int style_;
 };
+
+/// What a setter that takes ownership of a heap-allocated value does with it
+/// when the holder keeps its values in place: the value is copied into slot
+/// and the object deleted; null puts fallback. Keeping the values in place
+/// spares the model several allocations per object.
+template <typename T> void uxAdoptValue(T& slot, T* given, const T& fallback) {
+    if (given == &slot)
+        return; // already in place
+    slot = given != nullptr ? *given : fallback;
+    delete given;
+}

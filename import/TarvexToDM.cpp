@@ -701,20 +701,19 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
         pin.labelY = lowered(pin.labelY, pin.labelSize);
 
     NqProperty* pinTextProp = port->addProperty("PIN_TEXT", pinText);
-    auto* textAttr = new NqDisplayAttrProperty(0, 0, 0, 0, 0, 0, false, nullptr, nullptr);
-    pinTextProp->setDisplayAttr(textAttr);
     lastObject = pinTextProp;
 
     // A ratio of 0 would divide by zero: the host's height is then taken as it is.
     const int defaultHeight = NqGraphic::getDefaultPinTextHeight();
-    textAttr->setCharHeight(gridRatio == 0.0f
-                                ? defaultHeight
-                                : truncateToInt(static_cast<float>(defaultHeight) / gridRatio));
-    textAttr->setLocation(pin.labelX, pin.labelY);
-    textAttr->setColor(new UxColor(DomainFile, pin.color));
-    textAttr->setRotation(new UxRotation(DomainFile, pin.labelRotation));
-    textAttr->setPropVisibility(new NqPropVisibility(DomainFile, textVisibility));
-    textAttr->setJustification(new UxJustification(DomainFile, pin.labelJustification));
+    const int textHeight = gridRatio == 0.0f
+                               ? defaultHeight
+                               : truncateToInt(static_cast<float>(defaultHeight) / gridRatio);
+    // Built with its values at once rather than through the setters, which
+    // would allocate each value twice.
+    UxColor textColor(DomainFile, pin.color);
+    pinTextProp->setDisplayAttr(new NqDisplayAttrProperty(pin.labelX, pin.labelY, textHeight,
+                                                          pin.labelRotation, pin.labelJustification,
+                                                          textVisibility, false, &textColor));
 
     props.initPosition(nullptr);
     while (UxObject* item = props.getNext(nullptr)) {
