@@ -9,6 +9,7 @@
 #include "Batch.h"
 
 #include "BatchRun.h"
+#include "CommandSupport.h"
 #include "Messages.h"
 #include "PinNumbers.h"
 #include "Pipeline.h"
@@ -212,9 +213,7 @@ void work(Job& job) {
         }
         if (ok && job.run.strict && item.warnings > 0) {
             ok = false;
-            error = std::to_string(item.warnings) +
-                    (item.warnings == 1 ? " warning" : " warnings") +
-                    " and --strict: nothing written";
+            error = strictRefusal(item.warnings);
         }
         if (ok) {
             fs::path outRel = rel;

@@ -2,7 +2,6 @@
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "JsonFile.h"
-#include "PinNumbers.h"
 #include "Pipeline.h"
 
 #include <memory>
@@ -19,20 +18,11 @@ struct ExportOptions {
 };
 
 int runExport(const ExportOptions& options, const Run& run) {
-    std::string error;
-    if (!applySettings(options.settings, error)) {
-        printError(error);
+    std::unique_ptr<UxTableEx> pinTable;
+    if (!loadSettings(options.settings) || !loadPinTableOption(options.pinTable, pinTable)) {
         return ExitFailed;
     }
-    std::unique_ptr<UxTableEx> pinTable;
-    if (!options.pinTable.empty()) {
-        pinTable = std::make_unique<UxTableEx>();
-        if (!loadPinTable(options.pinTable, *pinTable, error)) {
-            printError(error);
-            return ExitFailed;
-        }
-    }
-    std::string text;
+    std::string text, error;
     if (!readWholeFile(options.input, text, error)) {
         printError(options.input + ": " + error);
         return ExitFailed;
@@ -48,13 +38,8 @@ int runExport(const ExportOptions& options, const Run& run) {
         return ExitFailed;
     }
     std::string lines = exportSymbol(*symbol.symbol, pinTable.get(), *symbol.status);
-    if (!reportMessages(run, options.input, *symbol.status)) {
-        return ExitFailed;
-    }
-    if (!writeResult(options.output, lines, {options.input, options.pinTable, options.settings})) {
-        return ExitFailed;
-    }
-    return ExitOk;
+    return reportAndWrite(run, options.input, *symbol.status, lines, options.output,
+                          {options.input, options.pinTable, options.settings});
 }
 
 } // namespace
@@ -77,10 +62,7 @@ void addExportCommand(CLI::App& app, Run& run) {
                     "the model gives it (a bus member as NAME<BIT>). Default: the pin numbers "
                     "of the model's \"$PN\" properties")
         ->type_name("T.csv");
-    cmd->add_option("--settings", options->settings,
-                    "Settings file (JSON, as `tarvex settings` prints) used instead of the "
-                    "built-in settings")
-        ->type_name("S.json");
+    addSettingsOption(*cmd, options->settings);
     cmd->footer("Exit status: 0 written (warnings allowed), 1 model or table unreadable or "
                 "refused, output not written (or any warning with --strict), 2 bad command "
                 "line.\n\n"

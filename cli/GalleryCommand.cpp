@@ -1,17 +1,14 @@
 // tarvex gallery: every symbol of a library drawn, on one page with a search box.
-#include "Batch.h"
 #include "BatchRun.h"
 #include "CommandSupport.h"
 #include "Commands.h"
 #include "Gallery.h"
-#include "Pipeline.h"
 #include "Render.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 namespace tarvex::cli {
 
@@ -178,32 +175,19 @@ std::string galleryHtml(const std::string& title, const std::vector<BatchItem>& 
 
 namespace {
 
-struct GalleryOptions {
-    std::string input;
-    std::string output;
-    std::string settings;
-    std::vector<std::string> ignore;
+struct GalleryOptions : SymbolOptions {
     bool hidden = false;
-    int jobs = 0;
 };
 
 int runGallery(const GalleryOptions& options, const Run& run) {
-    std::string error;
-    if (!applySettings(options.settings, error)) {
-        printError(error);
+    if (!loadSettings(options.settings)) {
         return ExitFailed;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_directory(options.input, ec)) {
+    if (!isFolder(options.input)) {
         printError("gallery: " + options.input + ": not a folder");
         return ExitFailed;
     }
-    BatchOptions batch;
-    batch.inputDir = options.input;
-    batch.outputDir = options.output;
-    batch.format = BatchFormat::Svg;
-    batch.jobs = options.jobs;
-    batch.ignore = options.ignore;
+    BatchOptions batch = folderRunOf(options, BatchFormat::Svg);
     batch.hidden = options.hidden;
 
     // Only the few texts of each card are kept, not the pictures.
@@ -222,6 +206,7 @@ int runGallery(const GalleryOptions& options, const Run& run) {
         title.pop_back();
     }
     std::string index = (std::filesystem::path(options.output) / "index.html").string();
+    std::string error;
     if (!writeFileAtomic(index, galleryHtml(title, items), std::string(), error)) {
         printError(error);
         return ExitFailed;
@@ -242,22 +227,15 @@ void addGalleryCommand(CLI::App& app, Run& run) {
                    "name, pin count and warnings, and a search box that filters by name. The "
                    "page works opened from disk, without a server; OUTDIR/index.html#q=TEXT "
                    "opens it filtered.");
-    cmd->add_option("LIBDIR", options->input, "The library folder")->required();
+    cmd->add_option("LIBDIR", options->input, "The library folder")->type_name("")->required();
     cmd->add_option("-o,--output", options->output,
                     "The output folder (created when missing); it may not lie inside LIBDIR")
+        ->type_name("OUTDIR")
         ->required();
-    cmd->add_flag("--hidden", options->hidden,
-                  "Also draw hidden properties, hidden pin names and pins that are not shown "
-                  "(faded)");
-    cmd->add_option("-j,--jobs", options->jobs, "Threads (default 0: one per core)")
-        ->check(CLI::NonNegativeNumber);
-    cmd->add_option("--settings", options->settings,
-                    "Settings file (JSON, as `tarvex settings` prints) used instead of the "
-                    "built-in settings");
-    cmd->add_option("--ignore", options->ignore,
-                    "Leave out body properties of this name; may be given several times")
-        ->expected(1)
-        ->take_all();
+    addHiddenFlag(*cmd, options->hidden);
+    addJobsOption(*cmd, options->jobs, "Threads (default 0: one per core)");
+    addSettingsOption(*cmd, options->settings);
+    addIgnoreOption(*cmd, options->ignore);
     cmd->footer("Exit status: 0 every symbol drawn (warnings allowed), 1 a symbol could not be "
                 "drawn or the page not written (or any warning with --strict; the page is "
                 "written all the same), 2 bad command line.\n\n"
