@@ -18,7 +18,7 @@ NqSymbol::NqSymbol(const char* name)
 NqSymbol::~NqSymbol() = default;
 
 NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index) {
-    const std::string_view key = name != nullptr ? name : "";
+    const std::string key = name != nullptr ? name : "";
     const bool wantBit = index >= 0;
     PortIndex& ports = wantBit ? bitPorts_ : scalarPorts_;
     const auto found = ports.find(key);

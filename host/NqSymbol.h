@@ -5,10 +5,8 @@
 #include "NqDisplayAttr.h"
 #include "NqPort.h"
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,15 +38,7 @@ class NqSymbol : public NqDbObject {
     void addObject(NqDbObject* object);
 
   private:
-    /// Hashes std::string and std::string_view alike, so that a name is
-    /// looked up without building a key string.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const noexcept {
-            return std::hash<std::string_view>()(name);
-        }
-    };
-    using PortIndex = std::unordered_map<std::string, NqPort*, NameHash, std::equal_to<>>;
+    using PortIndex = std::unordered_map<std::string, NqPort*>;
 
     std::unique_ptr<NqDisplayAttrSymbol> displayAttr_;
     // The interface ports in creation order (owned), so that they are freed
