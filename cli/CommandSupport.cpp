@@ -109,9 +109,12 @@ int reportAndWrite(const Run& run, const std::string& input, const UxStatus& sta
     return ExitOk;
 }
 
+std::string warningCount(int warnings) {
+    return std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+}
+
 std::string strictRefusal(int warnings) {
-    return std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") +
-           " and --strict: nothing written";
+    return warningCount(warnings) + " and --strict: nothing written";
 }
 
 bool reportMessages(const Run& run, const std::string& file, const UxStatus& status) {

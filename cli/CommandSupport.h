@@ -71,6 +71,9 @@ int reportAndWrite(const Run& run, const std::string& input, const UxStatus& sta
                    const std::string& text, const std::string& outputPath,
                    const std::vector<std::string>& inputs);
 
+/// "1 warning", "N warnings".
+std::string warningCount(int warnings);
+
 /// "N warning(s) and --strict: nothing written", why a file with warnings
 /// fails under --strict.
 std::string strictRefusal(int warnings);

@@ -1,4 +1,5 @@
 // tarvex records: prints every record callback of the reader, one line each.
+#include "CommandSupport.h"
 #include "Commands.h"
 #include "Messages.h"
 #include "RecordFormat.h"
@@ -76,7 +77,11 @@ int runRecords(const std::string& path, const Run& run) {
                      path.c_str());
         return ExitFailed;
     }
+    // The records are printed as they are read, so only the exit status
+    // and this line can tell of the failure.
     if (run.strict && status.getMessageCount() > 0) {
+        std::fprintf(stderr, "tarvex records: %s: %s and --strict\n", path.c_str(),
+                     warningCount(status.getMessageCount()).c_str());
         return ExitFailed;
     }
     return ExitOk;

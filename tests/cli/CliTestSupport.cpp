@@ -20,7 +20,7 @@ TempDir::TempDir() {
             fs::temp_directory_path() /
             ("tarvex-cli-" + std::to_string(random()) + "-" + std::to_string(counter.fetch_add(1)));
         if (fs::create_directory(candidate)) {
-            path_ = candidate;
+            path_ = fs::canonical(candidate);
             return;
         }
     }
@@ -53,7 +53,8 @@ Result runTarvex(const std::vector<std::string>& args, const std::string& prefix
     for (const std::string& arg : args) {
         command += " " + shellQuoted(arg);
     }
-    command += " </dev/null >" + shellQuoted(capture.file("out")) + " 2>" + shellQuoted(capture.file("err"));
+    command += " </dev/null >" + shellQuoted(capture.file("out")) + " 2>" +
+               shellQuoted(capture.file("err"));
     int status = std::system(("/bin/sh -c " + shellQuoted(command)).c_str());
     Result result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -62,14 +63,16 @@ Result runTarvex(const std::vector<std::string>& args, const std::string& prefix
     return result;
 }
 
-std::string readFile(const std::string& path) {
+std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-void writeFile(const std::string& path, const std::string& text) {
+void writeFile(const fs::path& path, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
     std::ofstream out(path, std::ios::binary);
     out << text;
 }

@@ -20,6 +20,8 @@ struct Result {
 };
 
 /// A folder of its own for one test, removed with everything in it at the end.
+/// Its path is canonical, so that paths built on it compare with the ones the
+/// command works out through links.
 class TempDir {
   public:
     TempDir();
@@ -39,8 +41,9 @@ class TempDir {
 /// (as "ulimit -f 1;").
 Result runTarvex(const std::vector<std::string>& args, const std::string& prefix = "");
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& text);
+std::string readFile(const std::filesystem::path& path);
+/// Writes text to path, making the folders it lies in when they are missing.
+void writeFile(const std::filesystem::path& path, const std::string& text);
 
 /// A fixture file of the command's tests.
 std::string fixture(const std::string& name);

@@ -1,21 +1,18 @@
 // Tests of folder runs: the walk, the mirrored outputs, the summary and the
 // exit status, and the folders a run refuses.
 #include "BatchRun.h"
+#include "CliTestSupport.h"
 #include "Pipeline.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,38 +20,9 @@ using namespace tarvex::cli;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-batch-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        path_ = fs::canonical(pattern);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using clitest::readFile;
+using clitest::TempDir;
+using clitest::writeFile;
 
 /// A small symbol that imports without a warning: a box and `pins` pins.
 std::string symbolText(int pins) {
@@ -135,6 +103,19 @@ RunResult runOn(const Library& library, BatchFormat format, int jobs, Run run = 
         },
         &result.summary);
     return result;
+}
+
+/// Runs the folder lib into out (the default format), printing nothing; the
+/// exit status, with summary filled.
+int runQuietly(const fs::path& lib, const fs::path& out, BatchSummary& summary,
+               bool strict = false) {
+    BatchOptions options;
+    options.inputDir = lib.string();
+    options.outputDir = out.string();
+    tarvex::cli::Run run;
+    run.quiet = true;
+    run.strict = strict;
+    return runBatchObserved(options, run, {}, &summary);
 }
 
 TEST(BatchRun, ConvertsALibraryInEveryFormat) {
@@ -231,20 +212,13 @@ TEST(BatchRun, StrictTurnsWarningsIntoFailures) {
     fs::path lib = temp.path() / "lib", out = temp.path() / "out";
     writeFile(lib / "warn.1", kWarningSymbol);
     writeFile(lib / "fine.1", symbolText(1));
-    BatchOptions options;
-    options.inputDir = lib.string();
-    options.outputDir = out.string();
-    tarvex::cli::Run run;
-    run.quiet = true;
-    run.strict = true;
     BatchSummary summary;
-    EXPECT_EQ(runBatchObserved(options, run, {}, &summary), ExitFailed);
+    EXPECT_EQ(runQuietly(lib, out, summary, true), ExitFailed);
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_EQ(summary.warned, 1u);
     EXPECT_TRUE(fs::exists(out / "fine.1"));
     EXPECT_FALSE(fs::exists(out / "warn.1"));
-    run.strict = false;
-    EXPECT_EQ(runBatchObserved(options, run, {}, &summary), ExitOk);
+    EXPECT_EQ(runQuietly(lib, out, summary), ExitOk);
     EXPECT_TRUE(fs::exists(out / "warn.1"));
 }
 
@@ -258,13 +232,8 @@ TEST(BatchRun, RefusesAnOutputFolderInsideTheInput) {
     for (fs::path out : {lib, lib / "sub", lib / "new" / "deeper", temp.path() / "alias" / "x",
                          lib / "sub" / ".." / "other"}) {
         SCOPED_TRACE(out.string());
-        BatchOptions options;
-        options.inputDir = lib.string();
-        options.outputDir = out.string();
-        tarvex::cli::Run run;
-        run.quiet = true;
         BatchSummary summary;
-        EXPECT_EQ(runBatchObserved(options, run, {}, &summary), ExitUsage);
+        EXPECT_EQ(runQuietly(lib, out, summary), ExitUsage);
         EXPECT_FALSE(summary.started);
     }
     // Nothing was created in the input folder.
@@ -285,13 +254,8 @@ TEST(BatchRun, NeverWritesIntoTheInputFolderThroughAnEnclosingOutput) {
     writeFile(lib / "lib" / "x.1", symbolText(1));
     writeFile(lib / "y.1", symbolText(1));
     std::string before = readFile(lib / "lib" / "x.1");
-    BatchOptions options;
-    options.inputDir = lib.string();
-    options.outputDir = out.string();
-    tarvex::cli::Run run;
-    run.quiet = true;
     BatchSummary summary;
-    EXPECT_EQ(runBatchObserved(options, run, {}, &summary), ExitFailed);
+    EXPECT_EQ(runQuietly(lib, out, summary), ExitFailed);
     EXPECT_EQ(summary.written, 1u);
     EXPECT_EQ(summary.failed, 1u);
     EXPECT_TRUE(fs::exists(out / "y.1"));
@@ -310,13 +274,8 @@ TEST(BatchRun, DoesNotWriteThroughALinkOutOfTheOutputFolder) {
     fs::create_directories(temp.path() / "elsewhere");
     fs::create_symlink(temp.path() / "victim", out / "a.1");
     fs::create_symlink(temp.path() / "elsewhere", out / "sub");
-    BatchOptions options;
-    options.inputDir = lib.string();
-    options.outputDir = out.string();
-    tarvex::cli::Run run;
-    run.quiet = true;
     BatchSummary summary;
-    EXPECT_EQ(runBatchObserved(options, run, {}, &summary), ExitFailed);
+    EXPECT_EQ(runQuietly(lib, out, summary), ExitFailed);
     EXPECT_EQ(summary.failed, 2u);
     EXPECT_EQ(readFile(temp.path() / "victim"), "keep me");
     EXPECT_TRUE(fs::is_empty(temp.path() / "elsewhere"));
@@ -390,56 +349,134 @@ TEST(BatchRun, WalkFollowsLinksOnlyInsideAndEndsOnCycles) {
 
 // ---- The command, end to end.
 
-int runTarvex(const std::string& args, std::string& err) {
-    TempDir temp;
-    fs::path errFile = temp.path() / "stderr";
-    std::string command = std::string("'") + TARVEX_BINARY + "' " + args + " >/dev/null 2>'" +
-                          errFile.string() + "' </dev/null";
-    int status = std::system(command.c_str());
-    err = readFile(errFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(BatchCommand, ConvertOfAFolderReportsEachFailureAndASummary) {
     TempDir temp;
     Library library(temp.path());
     fs::create_directories(library.out / "blocked.1");
-    std::string err;
-    int status = runTarvex(
-        "convert '" + library.lib.string() + "' -o '" + library.out.string() + "' -j 3", err);
-    EXPECT_EQ(status, 1) << err;
-    EXPECT_NE(err.find("blocked.1: error:"), std::string::npos) << err;
-    EXPECT_NE(err.find("warn.1:3: warning:"), std::string::npos) << err;
-    EXPECT_NE(err.find("outside: warning: symbolic link leads out of the folder"),
+    auto run = clitest::runTarvex(
+        {"convert", library.lib.string(), "-o", library.out.string(), "-j", "3"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("blocked.1: error:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("warn.1:3: warning:"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("outside: warning: symbolic link leads out of the folder"),
               std::string::npos)
-        << err;
-    EXPECT_NE(err.find(std::to_string(Library::kRead) + " files read, " +
-                       std::to_string(Library::kRead - 1) + " written, 1 with warnings, 1 failed"),
+        << run.err;
+    EXPECT_NE(run.err.find(std::to_string(Library::kRead) + " files read, " +
+                           std::to_string(Library::kRead - 1) +
+                           " written, 1 with warnings, 1 failed"),
               std::string::npos)
-        << err;
+        << run.err;
     // Standard error is no terminal here: no progress bar.
-    EXPECT_EQ(err.find('\r'), std::string::npos);
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
 
     // --quiet leaves the failure and nothing else.
-    status = runTarvex(
-        "--quiet convert '" + library.lib.string() + "' -o '" + library.out.string() + "'", err);
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(err.find("blocked.1: error:"), std::string::npos) << err;
-    EXPECT_EQ(err.find("warning"), std::string::npos) << err;
-    EXPECT_EQ(err.find("files read"), std::string::npos) << err;
+    run = clitest::runTarvex(
+        {"--quiet", "convert", library.lib.string(), "-o", library.out.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("blocked.1: error:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("files read"), std::string::npos) << run.err;
 }
 
 TEST(BatchCommand, RenderOfAFolderMirrorsItAsSvg) {
     TempDir temp;
     fs::path lib = temp.path() / "lib", out = temp.path() / "pictures";
     writeFile(lib / "a" / "r.1", symbolText(2));
-    std::string err;
-    EXPECT_EQ(runTarvex("render '" + lib.string() + "' -o '" + out.string() + "'", err), 0) << err;
+    auto run = clitest::runTarvex({"render", lib.string(), "-o", out.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(readFile(out / "a" / "r.1.svg").find("<svg"), std::string::npos);
-    EXPECT_EQ(runTarvex("render '" + lib.string() + "' -o '" + (lib / "pics").string() + "'", err),
-              2)
-        << err;
-    EXPECT_NE(err.find("may not lie inside"), std::string::npos) << err;
+    run = clitest::runTarvex({"render", lib.string(), "-o", (lib / "pics").string()});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("may not lie inside"), std::string::npos) << run.err;
+}
+
+// The folder commands, each run on a library of a clean symbol and one with a
+// warning, in the same words.
+struct FolderCommand {
+    const char* command;
+    const char* suffix; ///< of the file written for each symbol file
+};
+
+const FolderCommand kFolderCommands[] = {
+    {"import", ".json"}, {"convert", ""}, {"render", ".svg"}, {"gallery", ".svg"}};
+
+TEST(BatchCommand, EveryFolderCommandTakesJobs) {
+    for (const FolderCommand& c : kFolderCommands) {
+        SCOPED_TRACE(c.command);
+        TempDir temp;
+        fs::path lib = temp.path() / "lib", out = temp.path() / "out";
+        for (int k = 0; k < 6; ++k) {
+            writeFile(lib / ("d" + std::to_string(k % 2)) / ("s" + std::to_string(k) + ".1"),
+                      symbolText(1 + k % 3));
+        }
+        auto run = clitest::runTarvex({c.command, lib.string(), "-o", out.string(), "-j", "3"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("6 files read, 6 written, 0 with warnings, 0 failed"),
+                  std::string::npos)
+            << run.err;
+        for (int k = 0; k < 6; ++k) {
+            fs::path written =
+                out / ("d" + std::to_string(k % 2)) / ("s" + std::to_string(k) + ".1" + c.suffix);
+            EXPECT_TRUE(fs::is_regular_file(written)) << written;
+        }
+    }
+}
+
+TEST(BatchCommand, QuietAndStrictActAlikeInEveryFolderCommand) {
+    for (const FolderCommand& c : kFolderCommands) {
+        SCOPED_TRACE(c.command);
+        TempDir temp;
+        fs::path lib = temp.path() / "lib";
+        writeFile(lib / "warn.1", kWarningSymbol);
+        writeFile(lib / "fine.1", symbolText(1));
+        std::string warned = std::string("warn.1") + c.suffix;
+        std::string fine = std::string("fine.1") + c.suffix;
+        struct Case {
+            std::vector<std::string> flags; ///< before the command
+            int exitCode;
+            bool warnings;   ///< the file's warning on standard error
+            bool summary;    ///< the summary line
+            bool refusal;    ///< the line that --strict refused the file
+            bool warnedFile; ///< the file with the warning written
+        } cases[] = {
+            {{}, 0, true, true, false, true},
+            {{"--quiet"}, 0, false, false, false, true},
+            {{"--strict"}, 1, true, true, true, false},
+            {{"--strict", "--quiet"}, 1, false, false, true, false},
+        };
+        int k = 0;
+        for (const Case& run : cases) {
+            fs::path out = temp.path() / ("out" + std::to_string(k++));
+            std::vector<std::string> args = run.flags;
+            args.insert(args.end(), {c.command, lib.string(), "-o", out.string()});
+            SCOPED_TRACE(testing::PrintToString(run.flags));
+            auto result = clitest::runTarvex(args);
+            EXPECT_EQ(result.exitCode, run.exitCode) << result.err;
+            EXPECT_EQ(result.err.find("warn.1:3: warning:") != std::string::npos, run.warnings)
+                << result.err;
+            EXPECT_EQ(result.err.find("files read") != std::string::npos, run.summary)
+                << result.err;
+            EXPECT_EQ(result.err.find("warn.1: error: 1 warning and --strict: nothing written") !=
+                          std::string::npos,
+                      run.refusal)
+                << result.err;
+            EXPECT_EQ(fs::exists(out / warned), run.warnedFile);
+            EXPECT_TRUE(fs::exists(out / fine));
+        }
+    }
+}
+
+TEST(BatchCommand, EveryFolderCommandRefusesAnOutputFolderInsideTheLibrary) {
+    for (const FolderCommand& c : kFolderCommands) {
+        SCOPED_TRACE(c.command);
+        TempDir temp;
+        fs::path lib = temp.path() / "lib";
+        writeFile(lib / "a.1", symbolText(1));
+        auto run = clitest::runTarvex({c.command, lib.string(), "-o", (lib / "out").string()});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("may not lie inside"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(lib / "out"));
+    }
 }
 
 } // namespace

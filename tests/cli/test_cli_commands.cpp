@@ -274,6 +274,94 @@ TEST(CliCommands, IgnoredPropertiesAreLeftOut) {
     EXPECT_NE(run.out.find("CLASS=RES"), std::string::npos);
 }
 
+// --ignore takes one name each time it is given, before the input or after
+// it, in every command that has it; a second word after it is a second input.
+TEST(CliCommands, IgnoreNeverSwallowsTheInput) {
+    clitest::TempDir dir;
+    clitest::writeFile(dir.file("lib/resistor.1"), readFile(fixture("resistor.1")));
+    const std::string file = fixture("resistor.1"), lib = dir.file("lib");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> gone; ///< values that the output does not show
+        std::string written;           ///< the file to look at instead of standard output
+    };
+    std::vector<Case> cases;
+    for (const char* command : {"import", "convert", "render"}) {
+        cases.push_back({{command, "--ignore", "VALUE", file}, 0, {"10K"}, ""});
+        cases.push_back({{command, file, "--ignore", "VALUE"}, 0, {"10K"}, ""});
+        cases.push_back(
+            {{command, "--ignore", "VALUE", "--ignore", "REF", file}, 0, {"10K", "R?"}, ""});
+        cases.push_back({{command, "--ignore", "VALUE", "REF", file}, 2, {}, ""});
+    }
+    int k = 0;
+    for (const char* where : {"before", "after"}) {
+        std::string out = dir.file("gallery" + std::to_string(k++));
+        std::vector<std::string> args = {"gallery", lib, "-o", out};
+        args.insert(std::string(where) == "before" ? args.begin() + 1 : args.end(),
+                    {"--ignore", "VALUE"});
+        cases.push_back({args, 0, {"10K"}, out + "/resistor.1.svg"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        auto run = runTarvex(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode == 0) {
+            std::string text = c.written.empty() ? run.out : readFile(c.written);
+            EXPECT_NE(text.find("resistor"), std::string::npos) << text;
+            for (const std::string& value : c.gone) {
+                EXPECT_EQ(text.find(value), std::string::npos) << value << " in " << text;
+            }
+        }
+    }
+    // Without --ignore the values are there to be left out.
+    std::string plain = runTarvex({"render", file}).out;
+    EXPECT_NE(plain.find("10K"), std::string::npos);
+    EXPECT_NE(plain.find("R?"), std::string::npos);
+}
+
+// A file with a warning in every command that reads one symbol file: --quiet
+// drops the warning, --strict fails the run and writes nothing.
+TEST(CliCommands, QuietAndStrictActAlikeInEveryFileCommand) {
+    clitest::TempDir dir;
+    const std::string file = fixture("power.1");
+    const std::string warning = file + ":3: warning: ";
+    struct Case {
+        std::vector<std::string> flags;
+        int exitCode;
+        bool warned;  ///< the warning on standard error
+        bool refused; ///< the line that --strict refused it
+    } cases[] = {
+        {{}, 0, true, false},
+        {{"--quiet"}, 0, false, false},
+        {{"--strict"}, 1, true, true},
+        {{"--strict", "--quiet"}, 1, false, true},
+    };
+    int k = 0;
+    for (const char* command : {"records", "import", "convert", "render"}) {
+        for (const Case& c : cases) {
+            for (bool flagsFirst : {true, false}) {
+                std::vector<std::string> args = {command, file};
+                args.insert(flagsFirst ? args.begin() : args.end(), c.flags.begin(), c.flags.end());
+                std::string out = dir.file("out" + std::to_string(k++));
+                bool hasOutput = std::string(command) != "records";
+                if (hasOutput) {
+                    args.insert(args.end(), {"-o", out});
+                }
+                SCOPED_TRACE(testing::PrintToString(args));
+                auto run = runTarvex(args);
+                EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+                EXPECT_EQ(run.err.find(warning) != std::string::npos, c.warned) << run.err;
+                EXPECT_EQ(run.err.find("1 warning and --strict") != std::string::npos, c.refused)
+                    << run.err;
+                if (hasOutput) {
+                    EXPECT_EQ(fs::exists(out), c.exitCode == 0);
+                }
+            }
+        }
+    }
+}
+
 TEST(CliCommands, ConvertToJsonIsTheImportModel) {
     auto convert = runTarvex({"-q", "convert", fixture("bus.1"), "--to", "json"});
     ASSERT_EQ(convert.exitCode, 0) << convert.err;
@@ -286,9 +374,11 @@ TEST(CliCommands, EveryCommandDescribesItsOptionsWithAnExample) {
         std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"import", {"--output", "--settings", "--ignore"}},
+        {"import", {"--output", "--settings", "--ignore", "--jobs"}},
         {"export", {"--output", "--pin-table", "--settings"}},
         {"convert", {"--output", "--pin-table", "--settings", "--ignore", "--to", "--jobs"}},
+        {"render", {"--output", "--hidden", "--settings", "--ignore", "--jobs"}},
+        {"gallery", {"--output", "--hidden", "--settings", "--ignore", "--jobs"}},
         {"settings", {"--output"}},
     };
     for (const Case& c : cases) {

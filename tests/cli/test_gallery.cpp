@@ -1,17 +1,14 @@
 // Tests of the gallery page: escaping, links to the pictures, and the page in
 // a real headless browser (when chromium is installed).
+#include "CliTestSupport.h"
 #include "Gallery.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -21,37 +18,9 @@ using namespace tarvex::cli;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-gallery-XXXXXX").string();
-        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-        path_ = fs::canonical(pattern);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using clitest::readFile;
+using clitest::TempDir;
+using clitest::writeFile;
 
 BatchItem item(std::string input, std::string cell, int pins = 2, int warnings = 0) {
     BatchItem i;
@@ -122,14 +91,6 @@ std::string symbolText(const std::string& name, int pins) {
         text += "L 25 " + y + " 8 0 2 0 1 0 IN" + std::to_string(k) + "\n";
     }
     return text + "E\n";
-}
-
-int runCommand(const std::string& command, std::string& out) {
-    TempDir temp;
-    fs::path outFile = temp.path() / "out";
-    int status = std::system((command + " >'" + outFile.string() + "' 2>&1 </dev/null").c_str());
-    out = readFile(outFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 /// The page's DOM after its script ran, as chromium dumps it.
@@ -205,12 +166,8 @@ TEST(GalleryBrowser, ShowsOneCardPerSymbolAndFilters) {
     writeFile(lib / "beta.1", symbolText("beta", 1));
     writeFile(lib / "odd names" / "q #1 & <x>.1", symbolText("odd", 2));
     writeFile(lib / "readme.txt", "not a symbol\n");
-    std::string log;
-    ASSERT_EQ(runCommand(std::string("'") + TARVEX_BINARY + "' gallery '" + lib.string() +
-                             "' -o '" + out.string() + "'",
-                         log),
-              0)
-        << log;
+    auto run = clitest::runTarvex({"gallery", lib.string(), "-o", out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     fs::path page = out / "index.html";
     ASSERT_TRUE(fs::is_regular_file(page));
 
