@@ -15,6 +15,11 @@ WmMatrixMapData::WmMatrixMapData(int parserType, const char* rowType, const char
       hasMap_(columnMap != nullptr), concatenate_(concatenateLastTokens) {
     assert(parserType == 1 && "only delimiter splitting exists");
     setName(rowType);
+    for (char c : delimiter_.str())
+        isDelimiter_[static_cast<unsigned char>(c)] = true;
+    blankRuns_ = isDelimiter_[static_cast<unsigned char>(' ')];
+    if (blankRuns_)
+        isDelimiter_[static_cast<unsigned char>('\t')] = true;
     if (columnMap != nullptr)
         for (std::uint16_t column : columnMap->items())
             columnMap_.add(column);
@@ -93,22 +98,14 @@ UxString* WmMatrixParser::cellFor(std::size_t k, std::string_view text) {
 
 void WmMatrixParser::splitLine(const std::string& line, const WmMatrixMapData& rowData) {
     row_.removeAll(); // the row does not own its cells
-    const std::string& delimiter = rowData.getDelimiter().str();
     const UxArrayWord* map = rowData.getExtToIntColumnMap();
     const int mapSize = map != nullptr ? map->getSize() : 0;
     if (map != nullptr && mapSize == 0)
         return; // a map that takes no column gives no field
     const bool concatenate = map != nullptr && rowData.getConcatenateLastTokens();
     // A blank in the delimiter set stands for every run of blanks and tabs.
-    bool isDelimiter[256] = {};
-    for (char c : delimiter)
-        isDelimiter[static_cast<unsigned char>(c)] = true;
-    const bool blankRuns = isDelimiter[static_cast<unsigned char>(' ')];
-    if (blankRuns)
-        isDelimiter[static_cast<unsigned char>('\t')] = true;
-    auto delimiterAt = [&](std::size_t k) {
-        return isDelimiter[static_cast<unsigned char>(line[k])];
-    };
+    const bool blankRuns = rowData.splitsAtBlankRuns();
+    auto delimiterAt = [&](std::size_t k) { return rowData.isDelimiterByte(line[k]); };
 
     const std::size_t n = line.size();
     std::size_t pos = 0;

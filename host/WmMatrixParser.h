@@ -8,6 +8,7 @@
 #include "UxString.h"
 #include "UxTreeNode.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,6 +42,11 @@ class WmMatrixMapData : public UxTreeNode {
     const UxArrayWord* getExtToIntColumnMap() const { return hasMap_ ? &columnMap_ : nullptr; }
     bool getConcatenateLastTokens() const { return concatenate_; }
     int getParserType() const { return parserType_; }
+    /// True when byte c separates tokens: a byte of the delimiter, or a tab
+    /// when the delimiter holds a blank.
+    bool isDelimiterByte(char c) const { return isDelimiter_[static_cast<unsigned char>(c)]; }
+    /// True when the delimiter holds a blank, which stands for every run of blanks and tabs.
+    bool splitsAtBlankRuns() const { return blankRuns_; }
 
   private:
     int parserType_;
@@ -49,6 +55,9 @@ class WmMatrixMapData : public UxTreeNode {
     UxArrayWord columnMap_;
     bool hasMap_;
     bool concatenate_;
+    // Worked out once from the delimiter rather than for every line split.
+    std::array<bool, 256> isDelimiter_{};
+    bool blankRuns_ = false;
 };
 
 /// Reads a text file line by line and hands each classified, split line to its subclass.

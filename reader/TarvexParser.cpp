@@ -10,12 +10,53 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 
 namespace {
 
-/// Record prefixes in the order they are tested; the blank belongs to the prefix.
-constexpr const char* kRecordPrefixes[] = {"V ", "K ", "|R ", "Y ", "D ", "Z ", "i ", "l ", "Q ",
-                                           "c ", "b ", "a ",  "T ", "A ", "U ", "L ", "P "};
+/// The record prefix that begins with c, or null; the blank belongs to the
+/// prefix. No two prefixes share their first byte, so the first byte decides.
+const char* recordPrefixFor(char c) {
+    switch (c) {
+    case 'V':
+        return "V ";
+    case 'K':
+        return "K ";
+    case '|':
+        return "|R ";
+    case 'Y':
+        return "Y ";
+    case 'D':
+        return "D ";
+    case 'Z':
+        return "Z ";
+    case 'i':
+        return "i ";
+    case 'l':
+        return "l ";
+    case 'Q':
+        return "Q ";
+    case 'c':
+        return "c ";
+    case 'b':
+        return "b ";
+    case 'a':
+        return "a ";
+    case 'T':
+        return "T ";
+    case 'A':
+        return "A ";
+    case 'U':
+        return "U ";
+    case 'L':
+        return "L ";
+    case 'P':
+        return "P ";
+    default:
+        return nullptr;
+    }
+}
 
 struct SheetSize {
     double first;
@@ -68,7 +109,15 @@ const UxString* cellAt(const UxArrayOb* row, std::int64_t k) {
     if (row == nullptr || k < 0 || k > INT_MAX) {
         return nullptr;
     }
-    return dynamic_cast<const UxString*>(row->getAt(static_cast<int>(k)));
+    const UxObject* cell = row->getAt(static_cast<int>(k));
+    if (cell == nullptr) {
+        return nullptr;
+    }
+    // The base's cells are plain strings: spare them the general cast.
+    if (typeid(*cell) == typeid(UxString)) {
+        return static_cast<const UxString*>(cell);
+    }
+    return dynamic_cast<const UxString*>(cell);
 }
 
 /// The number of field k; a missing field reads as 0.
@@ -146,13 +195,16 @@ UxString* TarvexParser::determineRowType(UxString* line, UxString* rowType) {
     assert(line != nullptr && rowType != nullptr && "determineRowType needs both strings");
     line->trim();
     rowType->empty();
-    for (const char* prefix : kRecordPrefixes) {
-        if (line->startsWith(prefix, false, false)) {
-            *rowType = prefix;
-            return rowType;
+    const std::string& text = line->str();
+    if (!text.empty()) {
+        if (const char* prefix = recordPrefixFor(text[0])) {
+            if (text.starts_with(prefix)) {
+                rowType->str().assign(prefix);
+                return rowType;
+            }
         }
     }
-    if (line->str() == "E") {
+    if (text == "E") {
         *rowType = "E";
     } else if (line->startsWith("F ", false, false)) {
         *rowType = "F";
@@ -170,56 +222,63 @@ void TarvexParser::processRow(UxArrayOb* row, UxStatus* status) {
     if (row == nullptr) {
         return;
     }
-    const UxString t0 = txt(row, 0);
-    const std::string& letter = t0.str();
+    const UxString* c0 = cellAt(row, 0);
+    if (c0 == nullptr) {
+        return;
+    }
+    const std::string& t0 = c0->str();
     auto n = [row](int k) { return num(row, k); };
 
-    if (letter == "V") {
+    // Records are one letter; comments are the only longer first fields.
+    if (t0.size() != 1) {
+        if (t0.starts_with("K ") || t0.starts_with("|R ")) {
+            UxString comment(std::string_view(t0).substr(t0[0] == 'K' ? 2 : 3));
+            processComment(&comment);
+        }
+        return;
+    }
+    const char letter = t0[0];
+    if (letter == 'V') {
         UxString version = txt(row, 1);
         processVersion(&version);
-    } else if (t0.startsWith("K ", false, false) || t0.startsWith("|R ", false, false)) {
-        UxString comment = t0;
-        const int first = comment.startsWith("K ", false, false) ? 2 : 3;
-        comment.substring(first, comment.getLength() - 1, &comment);
-        processComment(&comment);
-    } else if (letter == "Y") {
+    } else if (letter == 'Y') {
         readBlockType(n(1), status);
-    } else if (letter == "D") {
+    } else if (letter == 'D') {
         processBoundingBox(n(1), n(2), n(3), n(4));
-    } else if (letter == "Z") {
+    } else if (letter == 'Z') {
         const int code = n(1);
         const bool known = code >= 0 && code < static_cast<int>(std::size(kSheetSizes));
         const SheetSize size = known ? kSheetSizes[code] : SheetSize{0.0, 0.0};
         processSheetSize(size.first, size.second);
-    } else if (letter == "i") {
+    } else if (letter == 'i') {
         // The writer's next pin index: nothing to do with it.
-    } else if (letter == "l") {
+    } else if (letter == 'l') {
         readPolylineRow(row);
-    } else if (letter == "Q") {
+    } else if (letter == 'Q') {
         processGraphicAttributes(n(1), n(3), n(2));
-    } else if (letter == "c") {
+    } else if (letter == 'c') {
         processCircle(n(1), n(2), n(3));
-    } else if (letter == "b") {
+    } else if (letter == 'b') {
         processRectangle(n(1), n(2), n(3), n(4));
-    } else if (letter == "a") {
+    } else if (letter == 'a') {
         processArc(n(1), n(2), n(3), n(4), n(5), n(6));
-    } else if (letter == "T") {
+    } else if (letter == 'T') {
         UxString text = txt(row, 6);
         processText(n(1), n(2), n(3), n(4), n(5), &text);
-    } else if (letter == "A") {
+    } else if (letter == 'A') {
         UxString text = txt(row, 7);
         processPinProp(n(1), n(2), n(3), n(4), n(5), n(6), &text);
-    } else if (letter == "U") {
+    } else if (letter == 'U') {
         UxString text = txt(row, 7);
         processBodyProp(n(1), n(2), n(3), n(4), n(5), n(6), &text);
-    } else if (letter == "L") {
+    } else if (letter == 'L') {
         UxString name = txt(row, 9);
         processPinLabel(n(1), n(2), n(3), n(4), n(5), n(7), n(8) != 0, &name);
-    } else if (letter == "P") {
+    } else if (letter == 'P') {
         processPin(n(2), n(3), n(4), n(5), n(7), n(8) != 0);
-    } else if (letter == "E") {
+    } else if (letter == 'E') {
         processEndOfFile();
-    } else if (letter == "F") {
+    } else if (letter == 'F') {
         processFRecord();
     }
 }
