@@ -1,12 +1,11 @@
 // What the symbol commands share: their common options, the run of a file or
-// a folder, error lines, warnings and --strict, UTF-8 for JSON texts.
+// a folder, error lines, warnings and --strict.
 #include "CommandSupport.h"
 
 #include "Messages.h"
 #include "OutputFile.h"
 #include "PinNumbers.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -148,82 +147,6 @@ bool writeResult(const std::string& outputPath, const std::string& data,
         return false;
     }
     return true;
-}
-
-namespace {
-
-// Length of the well-formed UTF-8 sequence at text[k], or 0 (overlong forms,
-// surrogates and code points past U+10FFFF are not well-formed).
-std::size_t sequenceAt(const std::string& text, std::size_t k) {
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    std::uint8_t b0 = byte(k);
-    if (b0 < 0x80) {
-        return 1;
-    }
-    std::size_t n = 0;
-    std::uint8_t low = 0x80, high = 0xbf;
-    if (b0 >= 0xc2 && b0 <= 0xdf) {
-        n = 2;
-    } else if (b0 >= 0xe0 && b0 <= 0xef) {
-        n = 3;
-        if (b0 == 0xe0) {
-            low = 0xa0;
-        } else if (b0 == 0xed) {
-            high = 0x9f;
-        }
-    } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-        n = 4;
-        if (b0 == 0xf0) {
-            low = 0x90;
-        } else if (b0 == 0xf4) {
-            high = 0x8f;
-        }
-    } else {
-        return 0;
-    }
-    if (k + n > text.size()) {
-        return 0;
-    }
-    if (byte(k + 1) < low || byte(k + 1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < n; ++i) {
-        if (byte(k + i) < 0x80 || byte(k + i) > 0xbf) {
-            return 0;
-        }
-    }
-    return n;
-}
-
-bool isUtf8(const std::string& text) {
-    for (std::size_t k = 0; k < text.size();) {
-        std::size_t n = sequenceAt(text, k);
-        if (n == 0) {
-            return false;
-        }
-        k += n;
-    }
-    return true;
-}
-
-} // namespace
-
-std::string toUtf8(const std::string& text) {
-    if (isUtf8(text)) {
-        return text;
-    }
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (char c : text) {
-        auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xc0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3f));
-        }
-    }
-    return out;
 }
 
 } // namespace tarvex::cli

@@ -1,10 +1,11 @@
 // What the symbol commands share: their common options, the run of a file or
-// a folder, error lines, warnings and --strict, UTF-8 for JSON texts.
+// a folder, error lines, warnings and --strict.
 #pragma once
 
 #include "Batch.h"
 #include "Commands.h"
 #include "Pipeline.h"
+#include "Utf8.h"
 #include "UxStatus.h"
 #include "UxTableEx.h"
 
@@ -90,10 +91,5 @@ bool reportMessages(const Run& run, const std::string& file, const UxStatus& sta
 /// write over any of inputs. False, with the reason printed, on failure.
 bool writeResult(const std::string& outputPath, const std::string& data,
                  const std::vector<std::string>& inputs);
-
-/// text as valid UTF-8, so that a JSON document can hold it: UTF-8 stays as it
-/// is; any other text is read as Latin-1, the usual encoding of older symbol
-/// libraries, so that every byte keeps a character of its own.
-std::string toUtf8(const std::string& text);
 
 } // namespace tarvex::cli

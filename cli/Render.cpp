@@ -33,6 +33,7 @@
 #include "NqDisplayAttr.h"
 #include "NqGraphics.h"
 #include "NqPort.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -92,43 +93,12 @@ void appendCodePoint(std::string& out, unsigned cp) {
 constexpr const char* kReplacement = "\xEF\xBF\xBD";
 
 /// Length of the valid UTF-8 sequence at text[i] that XML allows, or 0.
-size_t utf8SequenceLength(std::string_view text, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char b0 = byte(i);
-    size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3;
-        if (b0 == 0xE0) {
-            lo = 0xA0;
-        } else if (b0 == 0xED) {
-            hi = 0x9F; // no surrogates
-        }
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4;
-        if (b0 == 0xF0) {
-            lo = 0x90;
-        } else if (b0 == 0xF4) {
-            hi = 0x8F;
-        }
-    } else {
-        return 0;
-    }
-    if (i + n > text.size()) {
-        return 0;
-    }
-    if (byte(i + 1) < lo || byte(i + 1) > hi) {
-        return 0;
-    }
-    for (size_t k = 2; k < n; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
-            return 0;
-        }
-    }
+size_t xmlSequenceLength(std::string_view text, size_t i) {
+    size_t n = utf8SequenceLength(text, i);
     // U+FFFE and U+FFFF are not XML characters.
-    if (n == 3 && b0 == 0xEF && byte(i + 1) == 0xBF && byte(i + 2) >= 0xBE) {
+    if (n == 3 && static_cast<unsigned char>(text[i]) == 0xEF &&
+        static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
         return 0;
     }
     return n;
@@ -169,7 +139,7 @@ void appendEscaped(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        size_t n = utf8SequenceLength(text, i);
+        size_t n = xmlSequenceLength(text, i);
         if (n > 0) {
             out.append(text.substr(i, n));
             i += n;
