@@ -75,8 +75,7 @@ void WmMatrixParser::close() {
 WmMatrixMapData* WmMatrixParser::getRowData(const UxString* rowType) {
     if (rowType == nullptr)
         return nullptr;
-    const auto it = rowIndex_.find(rowType->str());
-    return it != rowIndex_.end() ? it->second : nullptr;
+    return rowIndex_.find(rowType->str());
 }
 
 int WmMatrixParser::matchExt2IntColumn(const WmMatrixMapData* rowData, int column) {
@@ -86,6 +85,41 @@ int WmMatrixParser::matchExt2IntColumn(const WmMatrixMapData* rowData, int colum
     if (map == nullptr)
         return column; // no map: tokens keep their order
     return column < map->getSize() ? map->getAt(column) : -1;
+}
+
+void WmMatrixParser::RowIndex::clear() {
+    entries_.clear();
+    first_.fill(-1);
+    empty_ = nullptr;
+}
+
+void WmMatrixParser::RowIndex::add(const std::string& type, WmMatrixMapData* data) {
+    if (type.empty()) {
+        if (empty_ == nullptr)
+            empty_ = data;
+        return;
+    }
+    int* link = &first_[static_cast<unsigned char>(type[0])];
+    while (*link >= 0) {
+        Entry& entry = entries_[static_cast<std::size_t>(*link)];
+        if (entry.type == type)
+            return;
+        link = &entry.next;
+    }
+    *link = static_cast<int>(entries_.size());
+    entries_.push_back({type, data, -1});
+}
+
+WmMatrixMapData* WmMatrixParser::RowIndex::find(const std::string& type) const {
+    if (type.empty())
+        return empty_;
+    for (int k = first_[static_cast<unsigned char>(type[0])]; k >= 0;) {
+        const Entry& entry = entries_[static_cast<std::size_t>(k)];
+        if (entry.type == type)
+            return entry.data;
+        k = entry.next;
+    }
+    return nullptr;
 }
 
 UxString* WmMatrixParser::cellFor(std::size_t k, std::string_view text) {
@@ -152,7 +186,7 @@ UxStatus* WmMatrixParser::parse() {
             for (UxObject* obj : mapTable->children().items())
                 if (obj->isKindOf("WmMatrixMapData")) {
                     auto* rowData = static_cast<WmMatrixMapData*>(obj);
-                    rowIndex_.try_emplace(rowData->getRowType().str(), rowData);
+                    rowIndex_.add(rowData->getRowType().str(), rowData);
                 }
     }
 

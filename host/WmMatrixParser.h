@@ -11,7 +11,6 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 /// Base of every parser the host runs: parse reads the whole input.
@@ -139,6 +138,26 @@ class WmMatrixParser : public UxParser {
     // so that a large file is split without an allocation per field.
     UxArrayOb row_{false};
     std::vector<std::unique_ptr<UxString>> cells_;
-    std::unordered_map<std::string, WmMatrixMapData*> rowIndex_;
+    /// The map rows by row type, looked up for every line: chained by the
+    /// type's first byte, since a table holds a few types that mostly differ there.
+    class RowIndex {
+      public:
+        RowIndex() { clear(); }
+        void clear();
+        /// Adds data under type unless the type is there already (the first row wins).
+        void add(const std::string& type, WmMatrixMapData* data);
+        WmMatrixMapData* find(const std::string& type) const;
+
+      private:
+        struct Entry {
+            std::string type;
+            WmMatrixMapData* data;
+            int next; // the next entry with the same first byte, or -1
+        };
+        std::vector<Entry> entries_;
+        std::array<int, 256> first_;
+        WmMatrixMapData* empty_ = nullptr; // the row of the empty type
+    };
+    RowIndex rowIndex_;
     bool mapBuilt_ = false;
 };
