@@ -80,6 +80,23 @@ void appendNumber(std::string& out, double value) {
     out.append(buf, res.ptr);
 }
 
+/// Appends ` name="value"`.
+void appendAttr(std::string& out, const char* name, double value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendNumber(out, value);
+    out += '"';
+}
+
+/// Appends the x, y, width and height attributes of a rectangle.
+void appendBox(std::string& out, double x, double y, double width, double height) {
+    appendAttr(out, "x", x);
+    appendAttr(out, "y", y);
+    appendAttr(out, "width", width);
+    appendAttr(out, "height", height);
+}
+
 /// Appends one UTF-8 encoded code point below 0x800.
 void appendCodePoint(std::string& out, unsigned cp) {
     if (cp < 0x80) {
@@ -232,6 +249,21 @@ size_t displayLength(std::string_view text) {
     return n;
 }
 
+/// A centre arc as the model keeps it.
+struct CentreArc {
+    int cx = 0, cy = 0, rx = 0, ry = 0;
+    double start = 0, stop = 0;
+};
+
+CentreArc centreArcOf(const NqArc& arc) {
+    CentreArc out;
+    UxColor* color = nullptr;
+    UxLineStyle* style = nullptr;
+    UxLineWidth* width = nullptr;
+    arc.getArc(out.cx, out.cy, out.rx, out.ry, out.start, out.stop, color, style, width);
+    return out;
+}
+
 class SvgPainter {
   public:
     explicit SvgPainter(const RenderOptions& options) : options_(options) {}
@@ -247,8 +279,19 @@ class SvgPainter {
     void paintThreePointArc(const NqArc& arc);
 
     void openShape(const char* element, const NqGraphicAttributes& attrs);
+    // Each close* ends an element that openShape began, with its geometry.
+    /// A line from (x1, y1) to (x2, y2); the extent is left to the caller.
+    void closeLine(double x1, double y1, double x2, double y2);
+    /// A circle of radius rx (when circle) or an ellipse about (cx, cy).
+    void closeEllipse(double cx, double cy, double rx, double ry, bool circle);
+    /// The rectangle between two opposite corners.
+    void closeRect(double x1, double y1, double x2, double y2);
+    /// A path: the elliptic arc of radii rx, ry from (x1, y1) to (x2, y2),
+    /// the larger of the two when large; the extent is left to the caller.
+    void closeArcPath(double x1, double y1, double rx, double ry, bool large, bool counterClockwise,
+                      double x2, double y2);
     void point(double x, double y);
-    void attr(const char* name, double value);
+    void attr(const char* name, double value) { appendAttr(body_, name, value); }
     void text(std::string_view value, double x, double y, const TextStyle& style);
     void arcExtent(double cx, double cy, double rx, double ry, double startDeg, double sweepDeg);
 
@@ -271,12 +314,50 @@ class SvgPainter {
     std::vector<Circle> largeCircles_;
 };
 
-void SvgPainter::attr(const char* name, double value) {
-    body_ += ' ';
-    body_ += name;
-    body_ += "=\"";
-    appendNumber(body_, value);
-    body_ += '"';
+void SvgPainter::closeLine(double x1, double y1, double x2, double y2) {
+    attr("x1", x1);
+    attr("y1", -y1);
+    attr("x2", x2);
+    attr("y2", -y2);
+    body_ += "/>\n";
+}
+
+void SvgPainter::closeEllipse(double cx, double cy, double rx, double ry, bool circle) {
+    attr("cx", cx);
+    attr("cy", -cy);
+    if (circle) {
+        attr("r", rx);
+    } else {
+        attr("rx", rx);
+        attr("ry", ry);
+    }
+    body_ += "/>\n";
+    extent_.add(cx - rx, cy - ry);
+    extent_.add(cx + rx, cy + ry);
+}
+
+void SvgPainter::closeRect(double x1, double y1, double x2, double y2) {
+    double l = std::min(x1, x2), r = std::max(x1, x2);
+    double b = std::min(y1, y2), t = std::max(y1, y2);
+    appendBox(body_, l, -t, r - l, t - b);
+    body_ += "/>\n";
+    extent_.add(l, b);
+    extent_.add(r, t);
+}
+
+void SvgPainter::closeArcPath(double x1, double y1, double rx, double ry, bool large,
+                              bool counterClockwise, double x2, double y2) {
+    body_ += " d=\"M";
+    point(x1, y1);
+    body_ += " A";
+    appendNumber(body_, rx);
+    body_ += ',';
+    appendNumber(body_, ry);
+    body_ += large ? " 0 1 " : " 0 0 ";
+    // Counter-clockwise with y up is the negative direction with y down.
+    body_ += counterClockwise ? "0 " : "1 ";
+    point(x2, y2);
+    body_ += "\"/>\n";
 }
 
 /// Appends "x,y" of a symbol point in picture coordinates.
@@ -433,31 +514,17 @@ void SvgPainter::paintArc(const NqArc& arc) {
         paintThreePointArc(arc);
         return;
     }
-    int cxi = 0, cyi = 0, rxi = 0, ryi = 0;
-    double start = 0, stop = 0;
-    UxColor* color = nullptr;
-    UxLineStyle* style = nullptr;
-    UxLineWidth* width = nullptr;
-    arc.getArc(cxi, cyi, rxi, ryi, start, stop, color, style, width);
-    double cx = cxi, cy = cyi;
-    double rx = std::fabs(static_cast<double>(rxi)), ry = std::fabs(static_cast<double>(ryi));
-    if (!std::isfinite(start) || !std::isfinite(stop)) {
+    CentreArc c = centreArcOf(arc);
+    double cx = c.cx, cy = c.cy;
+    double rx = std::fabs(static_cast<double>(c.rx)), ry = std::fabs(static_cast<double>(c.ry));
+    double start = c.start;
+    if (!std::isfinite(start) || !std::isfinite(c.stop)) {
         return;
     }
-    double sweep = stop - start;
+    double sweep = c.stop - start;
     if (std::fabs(sweep) >= 360.0 - 1e-9) {
         openShape(rx == ry ? "circle" : "ellipse", arc);
-        attr("cx", cx);
-        attr("cy", -cy);
-        if (rx == ry) {
-            attr("r", rx);
-        } else {
-            attr("rx", rx);
-            attr("ry", ry);
-        }
-        body_ += "/>\n";
-        extent_.add(cx - rx, cy - ry);
-        extent_.add(cx + rx, cy + ry);
+        closeEllipse(cx, cy, rx, ry, rx == ry);
         return;
     }
     start = std::fmod(start, 360.0);
@@ -470,17 +537,7 @@ void SvgPainter::paintArc(const NqArc& arc) {
     at(start, x1, y1);
     at(start + sweep, x2, y2);
     openShape("path", arc);
-    body_ += " d=\"M";
-    point(x1, y1);
-    body_ += " A";
-    appendNumber(body_, rx);
-    body_ += ',';
-    appendNumber(body_, ry);
-    body_ += std::fabs(sweep) > 180.0 ? " 0 1 " : " 0 0 ";
-    // Counter-clockwise with y up is the negative direction with y down.
-    body_ += sweep > 0 ? "0 " : "1 ";
-    point(x2, y2);
-    body_ += "\"/>\n";
+    closeArcPath(x1, y1, rx, ry, std::fabs(sweep) > 180.0, sweep > 0, x2, y2);
     arcExtent(cx, cy, rx, ry, start, sweep);
 }
 
@@ -509,12 +566,7 @@ void SvgPainter::paintThreePointArc(const NqArc& arc) {
         // Back to the first point: the whole circle whose diameter is a to b.
         double r = std::sqrt(bb) / 2;
         openShape("circle", arc);
-        attr("cx", ax + bx / 2);
-        attr("cy", -(ay + by / 2));
-        attr("r", r);
-        body_ += "/>\n";
-        extent_.add(ax + bx / 2 - r, ay + by / 2 - r);
-        extent_.add(ax + bx / 2 + r, ay + by / 2 + r);
+        closeEllipse(ax + bx / 2, ay + by / 2, r, r, true);
         return;
     }
     double ux = 0, uy = 0, r = 0;
@@ -553,17 +605,7 @@ void SvgPainter::paintThreePointArc(const NqArc& arc) {
     double sweep = counterClockwise ? toEnd : 2 * std::numbers::pi - toEnd;
 
     openShape("path", arc);
-    body_ += " d=\"M";
-    point(ax, ay);
-    body_ += " A";
-    appendNumber(body_, r);
-    body_ += ',';
-    appendNumber(body_, r);
-    body_ += sweep > std::numbers::pi ? " 0 1 " : " 0 0 ";
-    // Counter-clockwise with y up is the negative direction with y down.
-    body_ += counterClockwise ? "0 " : "1 ";
-    point(ax + cx, ay + cy);
-    body_ += "\"/>\n";
+    closeArcPath(ax, ay, r, r, sweep > std::numbers::pi, counterClockwise, ax + cx, ay + cy);
     double deg = 180.0 / std::numbers::pi;
     arcExtent(ax + ux, ay + uy, r, r, t1 * deg, (counterClockwise ? sweep : -sweep) * deg);
 }
@@ -671,11 +713,7 @@ void SvgPainter::paintPort(const NqPort& port) {
             body_ += "/>\n";
         }
         openShape("line", attrs);
-        attr("x1", hx);
-        attr("y1", -hy);
-        attr("x2", bx);
-        attr("y2", -by);
-        body_ += "/>\n";
+        closeLine(hx, hy, bx, by);
         extent_.add(hx, hy);
         extent_.add(ex, ey);
     }
@@ -724,11 +762,7 @@ void SvgPainter::paintPort(const NqPort& port) {
 void SvgPainter::paintObject(const UxObject* object) {
     if (const auto* line = dynamic_cast<const NqLine2D*>(object)) {
         openShape("line", *line);
-        attr("x1", line->getX1());
-        attr("y1", -static_cast<double>(line->getY1()));
-        attr("x2", line->getX2());
-        attr("y2", -static_cast<double>(line->getY2()));
-        body_ += "/>\n";
+        closeLine(line->getX1(), line->getY1(), line->getX2(), line->getY2());
         extent_.add(line->getX1(), line->getY1());
         extent_.add(line->getX2(), line->getY2());
     } else if (const auto* poly = dynamic_cast<const NqPolygon*>(object)) {
@@ -755,30 +789,14 @@ void SvgPainter::paintObject(const UxObject* object) {
         paintArc(*arc);
     } else if (const auto* rect = dynamic_cast<const NqRectangle*>(object)) {
         // A bitmap keeps only its rectangle: drawn as one.
-        double l = std::min(rect->getLeft(), rect->getRight());
-        double r = std::max(rect->getLeft(), rect->getRight());
-        double b = std::min(rect->getTop(), rect->getBottom());
-        double t = std::max(rect->getTop(), rect->getBottom());
         openShape("rect", *rect);
-        attr("x", l);
-        attr("y", -t);
-        attr("width", r - l);
-        attr("height", t - b);
-        body_ += "/>\n";
-        extent_.add(l, b);
-        extent_.add(r, t);
+        closeRect(rect->getLeft(), rect->getTop(), rect->getRight(), rect->getBottom());
     } else if (const auto* ellipse = dynamic_cast<const NqEllipse*>(object)) {
         double cx = ellipse->getCenterX(), cy = ellipse->getCenterY();
         double rx = std::fabs(static_cast<double>(ellipse->getRadiusX()));
         double ry = std::fabs(static_cast<double>(ellipse->getRadiusY()));
         openShape("ellipse", *ellipse);
-        attr("cx", cx);
-        attr("cy", -cy);
-        attr("rx", rx);
-        attr("ry", ry);
-        body_ += "/>\n";
-        extent_.add(cx - rx, cy - ry);
-        extent_.add(cx + rx, cy + ry);
+        closeEllipse(cx, cy, rx, ry, false);
     } else if (const auto* comment = dynamic_cast<const NqCommentText*>(object)) {
         NqPoint2D at;
         comment->getLocation(&at);
@@ -839,14 +857,9 @@ void SvgPainter::paint(const NqSymbol& symbol) {
     for (const UxObject* child : symbol.children().items()) {
         const auto* arc = dynamic_cast<const NqArc*>(child);
         if (arc && !arc->isThreePoint()) {
-            int cx = 0, cy = 0, rx = 0, ry = 0;
-            double start = 0, stop = 0;
-            UxColor* color = nullptr;
-            UxLineStyle* style = nullptr;
-            UxLineWidth* width = nullptr;
-            arc->getArc(cx, cy, rx, ry, start, stop, color, style, width);
-            if (rx == ry && std::fabs(stop - start) >= 360.0 - 1e-9) {
-                addCircle(cx, cy, std::fabs(double(rx)));
+            CentreArc c = centreArcOf(*arc);
+            if (c.rx == c.ry && std::fabs(c.stop - c.start) >= 360.0 - 1e-9) {
+                addCircle(c.cx, c.cy, std::fabs(double(c.rx)));
             }
         } else if (const auto* e = dynamic_cast<const NqEllipse*>(child)) {
             if (e->getRadiusX() == e->getRadiusY()) {
@@ -858,18 +871,8 @@ void SvgPainter::paint(const NqSymbol& symbol) {
     if (display && display->hasBoundingBox()) {
         NqRectangle box;
         display->getBoundingBox(&box);
-        double l = std::min(box.getLeft(), box.getRight());
-        double r = std::max(box.getLeft(), box.getRight());
-        double b = std::min(box.getTop(), box.getBottom());
-        double t = std::max(box.getTop(), box.getBottom());
         body_ += "<rect class=\"bbox\"";
-        attr("x", l);
-        attr("y", -t);
-        attr("width", r - l);
-        attr("height", t - b);
-        body_ += "/>\n";
-        extent_.add(l, b);
-        extent_.add(r, t);
+        closeRect(box.getLeft(), box.getTop(), box.getRight(), box.getBottom());
     }
     for (const UxObject* child : symbol.children().items()) {
         paintObject(child);
@@ -917,15 +920,9 @@ std::string SvgPainter::finish(const NqSymbol& symbol) {
            "rect.background{stroke:none;fill:#fff}\n"
            ".hidden{opacity:.45}\n"
            "</style>\n"
-           "<rect class=\"background\" x=\"";
-    appendNumber(out, left);
-    out += "\" y=\"";
-    appendNumber(out, top);
-    out += "\" width=\"";
-    appendNumber(out, w);
-    out += "\" height=\"";
-    appendNumber(out, h);
-    out += "\"/>\n";
+           "<rect class=\"background\"";
+    appendBox(out, left, top, w, h);
+    out += "/>\n";
     out += body_;
     out += "</svg>\n";
     return out;
