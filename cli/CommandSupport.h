@@ -19,7 +19,7 @@ namespace tarvex::cli {
 /// The options of a command that reads a symbol file or a library folder.
 struct SymbolOptions {
     std::string input;
-    std::string output; ///< a file ("" or "-": standard output), or for a folder the output folder
+    std::string output;              ///< a file ("" or "-": standard output), or a folder
     std::string settings;            ///< --settings, or empty for the built-in settings
     std::vector<std::string> ignore; ///< body properties to leave out
     int jobs = 0;                    ///< threads of a folder run; 0 means every core
