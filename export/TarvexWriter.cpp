@@ -11,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,19 @@ void appendInt(std::string& out, long long value) {
     char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
+}
+
+/// A new record line: head, then each number after one blank, as
+/// "%s %d %d ..." would give it but without parsing a format for every line.
+UxString* recordLine(std::string_view head, std::initializer_list<long long> numbers) {
+    auto* line = new UxString();
+    std::string& out = line->str();
+    out.append(head);
+    for (long long number : numbers) {
+        out += ' ';
+        appendInt(out, number);
+    }
+    return line;
 }
 
 /// Appends one line-free piece of a value, cut into pieces of at most 60
@@ -260,9 +274,7 @@ int TarvexWriter::getVisibility(NqPropVisibility* visibility) {
 }
 
 void TarvexWriter::writeGraphicAttributes(int color, int style, int width) {
-    auto* line = new UxString();
-    line->format("Q %d %d %d", color, width, style);
-    appendLine(line);
+    appendLine(recordLine("Q", {color, width, style}));
 }
 
 void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width) {
@@ -289,9 +301,7 @@ UxStatus* TarvexWriter::visitStartNqSymbol(NqSymbol* symbol) {
     }
     NqRectangle box(0, 0, 0, 0);
     displayAttr->getBoundingBox(&box);
-    auto* line = new UxString();
-    line->format("D %d %d %d %d", box.getLeft(), box.getBottom(), box.getRight(), box.getTop());
-    appendLine(line);
+    appendLine(recordLine("D", {box.getLeft(), box.getBottom(), box.getRight(), box.getTop()}));
     writeGraphicAttributes(14, graphicDefaults.style, graphicDefaults.width);
     return getStatus();
 }
@@ -349,17 +359,16 @@ UxStatus* TarvexWriter::visitNqArc(NqArc* arc) {
     UxColor* color = nullptr;
     UxLineStyle* style = nullptr;
     UxLineWidth* width = nullptr;
-    auto* line = new UxString();
+    UxString* line = nullptr;
     if (arc->getStartAngle() == 0.0 && arc->getStopAngle() == 360.0) {
         int cx = 0, cy = 0, rx = 0, ry = 0;
         double start = 0.0, stop = 0.0;
         arc->getArc(cx, cy, rx, ry, start, stop, color, style, width);
-        line->format("c %d %d %d", cx, cy, rx);
+        line = recordLine("c", {cx, cy, rx});
     } else {
         NqPoint2D p1, p2, p3;
         arc->getArc(&p1, &p2, &p3, color, style, width);
-        line->format("a %d %d %d %d %d %d", p1.getX(), p1.getY(), p2.getX(), p2.getY(), p3.getX(),
-                     p3.getY());
+        line = recordLine("a", {p1.getX(), p1.getY(), p2.getX(), p2.getY(), p3.getX(), p3.getY()});
     }
     appendLine(line);
     writeGraphicRule(color, style, width);
@@ -417,10 +426,8 @@ UxStatus* TarvexWriter::visitNqLine2D(NqLine2D* line2D) {
     if (!emitEnabled) {
         return getStatus();
     }
-    auto* line = new UxString();
-    line->format("l 2 %d %d %d %d", line2D->getX1(), line2D->getY1(), line2D->getX2(),
-                 line2D->getY2());
-    appendLine(line);
+    appendLine(
+        recordLine("l 2", {line2D->getX1(), line2D->getY1(), line2D->getX2(), line2D->getY2()}));
     writeGraphicRule(line2D->getColor(), line2D->getLineStyle(), line2D->getLineWidth());
     return getStatus();
 }
@@ -483,10 +490,8 @@ UxStatus* TarvexWriter::writeRect(NqRectangle* rectangle) {
     if (!emitEnabled) {
         return getStatus();
     }
-    auto* line = new UxString();
-    line->format("b %d %d %d %d", rectangle->getLeft(), rectangle->getBottom(),
-                 rectangle->getRight(), rectangle->getTop());
-    appendLine(line);
+    appendLine(recordLine("b", {rectangle->getLeft(), rectangle->getBottom(), rectangle->getRight(),
+                                rectangle->getTop()}));
     writeGraphicRule(rectangle->getColor(), rectangle->getLineStyle(), rectangle->getLineWidth());
     return getStatus();
 }
@@ -570,9 +575,11 @@ void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotati
     }
     UxString text;
     getPropNameValue(&text, name, value);
-    auto* line = new UxString();
-    line->format("%c %d %d %d %d %d %d ", letter, x, y, size, rotation, justification, visibility);
-    line->append(text);
+    UxString* line =
+        recordLine(std::string_view(&letter, 1), {x, y, size, rotation, justification, visibility});
+    std::string& out = line->str();
+    out += ' ';
+    out += text.str();
     appendLine(line);
 }
 
@@ -758,10 +765,8 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         side = attr->getPinSide();
     }
 
-    auto* line = new UxString();
-    line->format("P %d %d %d %d %d 0 %d %d", nextPinIndex, hotSpot->getX(), hotSpot->getY(),
-                 end.getX(), end.getY(), side, low ? 1 : 0);
-    appendLine(line);
+    appendLine(recordLine("P", {nextPinIndex, hotSpot->getX(), hotSpot->getY(), end.getX(),
+                                end.getY(), 0, side, low ? 1 : 0}));
     ++nextPinIndex;
 
     int labelX = attr->getNameLocX();
@@ -784,11 +789,12 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         labelLow = low && value.endsWith(NqStrategyPort::getNorvoWriteAssertionStr()->getChar());
     }
 
-    line = new UxString();
-    line->format("L %d %d %d %d %d 0 %d %d ", labelX, labelY, attr->getHeight(), labelRotation,
-                 labelJustification, pinNameVisibility, labelLow ? 1 : 0);
-    line->append(name);
-    appendLine(line);
+    UxString* labelLine =
+        recordLine("L", {labelX, labelY, attr->getHeight(), labelRotation, labelJustification, 0,
+                         pinNameVisibility, labelLow ? 1 : 0});
+    labelLine->str() += ' ';
+    labelLine->append(name);
+    appendLine(labelLine);
 
     int pinRotation = getRotation(attr->getRotation());
     UxString pinType;
