@@ -11,6 +11,7 @@
 #include "BatchRun.h"
 #include "CommandSupport.h"
 #include "Messages.h"
+#include "ModelJson.h"
 #include "PinNumbers.h"
 #include "Pipeline.h"
 #include "Progress.h"
@@ -67,7 +68,8 @@ bool convertOne(const std::string& inputPath, const BatchOptions& options,
         data = exportSymbol(*symbol.symbol, pinTable, *symbol.status);
         break;
     case BatchFormat::Json:
-        data = symbolToJson(symbol).dump(2) + "\n";
+        // The same text as `tarvex import FILE` writes.
+        data = modelJsonText(symbol);
         break;
     case BatchFormat::Svg: {
         RenderOptions render;

@@ -390,6 +390,17 @@ TEST(BatchCommand, RenderOfAFolderMirrorsItAsSvg) {
     EXPECT_NE(run.err.find("may not lie inside"), std::string::npos) << run.err;
 }
 
+TEST(BatchCommand, FolderJsonIsTheTextOfASingleImport) {
+    TempDir temp;
+    fs::path lib = temp.path() / "lib", out = temp.path() / "json";
+    writeFile(lib / "a" / "r.1", symbolText(2));
+    auto folder = clitest::runTarvex({"import", lib.string(), "-o", out.string()});
+    ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    auto single = clitest::runTarvex({"import", (lib / "a" / "r.1").string()});
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_EQ(readFile(out / "a" / "r.1.json"), single.out);
+}
+
 // The folder commands, each run on a library of a clean symbol and one with a
 // warning, in the same words.
 struct FolderCommand {
