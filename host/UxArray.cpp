@@ -11,16 +11,6 @@ UxArrayOb::~UxArrayOb() {
     removeAll();
 }
 
-void UxArrayOb::add(UxObject* obj) {
-    items_.push_back(obj);
-}
-
-UxObject* UxArrayOb::getAt(int k) const {
-    if (k < 0 || static_cast<std::size_t>(k) >= items_.size())
-        return nullptr;
-    return items_[static_cast<std::size_t>(k)];
-}
-
 void UxArrayOb::setAt(int k, UxObject* obj) {
     assert(k >= 0 && "negative array index");
     if (k < 0) {
@@ -37,10 +27,6 @@ void UxArrayOb::setAt(int k, UxObject* obj) {
     slot = obj;
 }
 
-int UxArrayOb::getSize() const {
-    return static_cast<int>(items_.size());
-}
-
 void UxArrayOb::removeAll() {
     if (owns_)
         for (UxObject* obj : items_)
@@ -51,10 +37,4 @@ void UxArrayOb::removeAll() {
 void UxArrayOb::reserve(int n) {
     if (n > 0)
         items_.reserve(static_cast<std::size_t>(n));
-}
-
-std::uint16_t UxArrayWord::getAt(int k) const {
-    if (k < 0 || static_cast<std::size_t>(k) >= items_.size())
-        return 0;
-    return items_[static_cast<std::size_t>(k)];
 }

@@ -4,6 +4,7 @@
 #include "UxObject.h"
 #include "UxString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,13 +19,17 @@ class UxArrayOb : public UxObject {
     ~UxArrayOb() override;
     UX_DECLARE_CLASS();
 
-    void add(UxObject* obj);
+    void add(UxObject* obj) { items_.push_back(obj); }
     /// The element at k, or null when k is outside the array.
-    UxObject* getAt(int k) const;
+    UxObject* getAt(int k) const {
+        return k >= 0 && static_cast<std::size_t>(k) < items_.size()
+                   ? items_[static_cast<std::size_t>(k)]
+                   : nullptr;
+    }
     /// Puts obj at k, growing the array with nulls as needed; an owning array
     /// deletes the element it replaces. k must not be negative.
     void setAt(int k, UxObject* obj);
-    int getSize() const;
+    int getSize() const { return static_cast<int>(items_.size()); }
     /// Removes (and, when owning, deletes) every element.
     void removeAll();
     void reserve(int n);
@@ -44,7 +49,11 @@ class UxArrayWord : public UxObject {
 
     void add(std::uint16_t value) { items_.push_back(value); }
     /// The value at k, or 0 outside the array.
-    std::uint16_t getAt(int k) const;
+    std::uint16_t getAt(int k) const {
+        return k >= 0 && static_cast<std::size_t>(k) < items_.size()
+                   ? items_[static_cast<std::size_t>(k)]
+                   : 0;
+    }
     int getSize() const { return static_cast<int>(items_.size()); }
 
     const std::vector<std::uint16_t>& items() const { return items_; }

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 UX_DEFINE_CLASS(UxTreeNode, UxObject)
@@ -11,6 +12,7 @@ UxTreeNode::UxTreeNode() = default;
 UxTreeNode::UxTreeNode(const char* name) : name_(name) {}
 
 UxTreeNode::~UxTreeNode() {
+    delete value_.load(std::memory_order_relaxed);
     if (children_.getSize() == 0)
         return;
     // Deleting with an explicit stack instead of recursively keeps the call
@@ -45,11 +47,18 @@ UxString* UxTreeNode::getName() const {
 }
 
 UxString* UxTreeNode::getNodeValue() const {
-    return const_cast<UxString*>(&value_);
+    UxString* value = value_.load(std::memory_order_acquire);
+    if (value != nullptr)
+        return value;
+    auto fresh = std::make_unique<UxString>();
+    // Another thread may have made it first; then its string is the value.
+    if (value_.compare_exchange_strong(value, fresh.get(), std::memory_order_acq_rel))
+        value = fresh.release();
+    return value;
 }
 
 void UxTreeNode::setNodeValue(const char* value) {
-    value_ = value;
+    *getNodeValue() = value;
 }
 
 UxTreeNode* UxTreeNode::getParentWithClassType(const char* className) const {

@@ -5,12 +5,14 @@
 #include "UxObject.h"
 #include "UxString.h"
 
+#include <atomic>
+
 /// A node with a name, a value text, a parent and children in order.
 ///
 /// A node owns the children added to it with addChild and deletes them with
 /// itself; a child knows its parent. Not copyable.
 class UxTreeNode : public UxObject {
-public:
+  public:
     UxTreeNode();
     explicit UxTreeNode(const char* name);
     UxTreeNode(const UxTreeNode&) = delete;
@@ -53,9 +55,11 @@ public:
     /// The children in order, for modern C++ callers.
     const UxListOb& children() const { return children_; }
 
-private:
+  private:
     UxString name_;
-    UxString value_;
+    // Most nodes (every object of a symbol) never get a value, so it is made
+    // on first use; atomic, because settings nodes are read from several threads.
+    mutable std::atomic<UxString*> value_{nullptr};
     UxTreeNode* parent_ = nullptr;
     mutable UxListOb children_{true};
 };

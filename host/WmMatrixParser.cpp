@@ -123,7 +123,7 @@ WmMatrixMapData* WmMatrixParser::RowIndex::find(const std::string& type) const {
 }
 
 UxString* WmMatrixParser::cellFor(std::size_t k, std::string_view text) {
-    if (k >= cells_.size())
+    if (k >= cells_.size()) [[unlikely]]
         cells_.push_back(std::make_unique<UxString>());
     UxString* cell = cells_[k].get();
     cell->str().assign(text.data(), text.size()); // keeps the cell's capacity
@@ -152,7 +152,7 @@ void WmMatrixParser::splitLine(const std::string& line, const WmMatrixMapData& r
             break; // trailing blanks end the line, they make no empty field
         if (map != nullptr && token >= mapSize)
             break;
-        const int field = map != nullptr ? map->getAt(token) : token;
+        const int field = map != nullptr ? map->items()[static_cast<std::size_t>(token)] : token;
         std::size_t end = pos;
         if (concatenate && token == mapSize - 1) {
             end = n; // the rest of the line as it stands

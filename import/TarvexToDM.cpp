@@ -588,7 +588,7 @@ void TarvexToDM::addPortsToSymbol() {
     // Pins are assembled in list order and only appended afterwards, so the
     // pins an earlier "E" assembled are a head of the list: look for the
     // first new one from the tail, which costs only the new pins.
-    const std::list<UxObject*>& pins = pendingPins->items();
+    const auto& pins = pendingPins->items();
     auto first = pins.end();
     while (first != pins.begin() && !static_cast<TarvexPin*>(*std::prev(first))->assembled)
         --first;
