@@ -5,7 +5,19 @@
 #include "UxString.h"
 
 #include <cstddef>
-#include <list>
+#include <cstdint>
+#include <iterator>
+
+/// The links of a list element, and of the list's own head.
+struct UxListLink {
+    UxListLink* prev = nullptr;
+    UxListLink* next = nullptr;
+};
+
+/// One element of a UxListOb.
+struct UxListNode : UxListLink {
+    UxObject* obj = nullptr;
+};
 
 /// A place in a UxListOb. getNext gives the element at the place and moves on,
 /// so removing the element just given does not disturb the walk. Removing the
@@ -17,7 +29,7 @@ class UxPosition {
 
   private:
     friend class UxListOb;
-    std::list<UxObject*>::iterator next_{};
+    UxListLink* next_ = nullptr;
     const void* list_ = nullptr;
 };
 
@@ -29,8 +41,73 @@ class UxPosition {
 /// the constructor are accepted for callers that pass them and have no effect.
 /// Walk with the list's own cursor (initPosition(nullptr), then getNext(nullptr)
 /// until null) or with a caller's UxPosition.
+///
+/// The list keeps its elements' links in blocks of its own, which it reuses
+/// and frees with itself, so that adding an element to a long list costs no
+/// allocation of its own; a symbol holds hundreds of thousands of them.
 class UxListOb : public UxObject {
   public:
+    /// Walks the elements in order (a bidirectional iterator over UxObject*).
+    class Iterator {
+      public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = UxObject*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = UxObject* const*;
+        using reference = UxObject* const&;
+
+        Iterator() = default;
+        reference operator*() const { return static_cast<const UxListNode*>(link_)->obj; }
+        pointer operator->() const { return &static_cast<const UxListNode*>(link_)->obj; }
+        Iterator& operator++() {
+            link_ = link_->next;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            link_ = link_->next;
+            return before;
+        }
+        Iterator& operator--() {
+            link_ = link_->prev;
+            return *this;
+        }
+        Iterator operator--(int) {
+            Iterator before = *this;
+            link_ = link_->prev;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return link_ == other.link_; }
+        bool operator!=(const Iterator& other) const { return link_ != other.link_; }
+
+      private:
+        friend class UxListOb;
+        explicit Iterator(const UxListLink* link) : link_(link) {}
+        const UxListLink* link_ = nullptr;
+    };
+
+    /// The elements in order, as a range for modern C++ callers.
+    class Items {
+      public:
+        Items(const Items&) = delete;
+        Items& operator=(const Items&) = delete;
+        Iterator begin() const { return Iterator(head_.next); }
+        Iterator end() const { return Iterator(&head_); }
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        /// The first and the last element; the list must not be empty.
+        UxObject* front() const { return *begin(); }
+        UxObject* back() const { return *std::prev(end()); }
+
+      private:
+        friend class UxListOb;
+        Items() { head_.prev = head_.next = &head_; }
+        UxListLink head_;
+        // Up to 2^32 - 1 elements, far more than memory holds; the flag shares the word.
+        std::uint32_t size_ = 0;
+        bool owns_ = true;
+    };
+
     explicit UxListOb(bool ownsElements = true, bool unused1 = false, bool unused2 = false);
     UxListOb(const UxListOb&) = delete;
     UxListOb& operator=(const UxListOb&) = delete;
@@ -38,9 +115,9 @@ class UxListOb : public UxObject {
     UX_DECLARE_CLASS();
 
     /// Appends obj (ownership passes to an owning list).
-    void add(UxObject* obj);
+    void add(UxObject* obj) { linkBefore(&items_.head_, obj); }
     /// Inserts obj at the head in constant time.
-    void addHead(UxObject* obj);
+    void addHead(UxObject* obj) { linkBefore(items_.head_.next, obj); }
     /// Inserts obj before the element at index; appends when index is negative
     /// or past the end.
     void insertAt(int index, UxObject* obj);
@@ -50,20 +127,15 @@ class UxListOb : public UxObject {
     bool detach(UxObject* obj);
 
     /// Where an element stands in the list; valid until that element is removed.
-    using Place = std::list<UxObject*>::iterator;
+    using Place = UxListNode*;
     /// Appends obj as add does and returns its place, for removeAt.
-    Place addWithPlace(UxObject* obj) {
-        items_.push_back(obj);
-        return std::prev(items_.end());
-    }
+    Place addWithPlace(UxObject* obj) { return linkBefore(&items_.head_, obj); }
     /// Removes the element at place in constant time, as remove does (deleting
     /// it when the list owns it); the list's own cursor is kept valid.
     void removeAt(Place place) {
-        if (cursor_.list_ == this && cursor_.next_ == place)
-            ++cursor_.next_;
-        UxObject* obj = *place;
-        items_.erase(place);
-        if (owns_)
+        UxObject* obj = place->obj;
+        unlink(place);
+        if (items_.owns_)
             delete obj;
     }
     /// Removes (and, when owning, deletes) every element.
@@ -73,8 +145,8 @@ class UxListOb : public UxObject {
     /// Removes the head without deleting it, even from an owning list, and
     /// returns it; null when the list is empty.
     UxObject* detachHead();
-    int getSize() const;
-    bool ownsElements() const { return owns_; }
+    int getSize() const { return static_cast<int>(items_.size_); }
+    bool ownsElements() const { return items_.owns_; }
 
     /// Starts a walk from the head; pos null means the list's own cursor.
     void initPosition(UxPosition* pos);
@@ -85,10 +157,23 @@ class UxListOb : public UxObject {
     UxObject* getTail() const;
 
     /// Direct access for modern C++ callers.
-    const std::list<UxObject*>& items() const { return items_; }
+    const Items& items() const { return items_; }
 
   private:
-    std::list<UxObject*> items_;
-    UxPosition cursor_;
-    bool owns_;
+    /// Links obj in before at and returns its node.
+    UxListNode* linkBefore(UxListLink* at, UxObject* obj);
+    /// Unlinks node, keeping the own cursor valid, and keeps the node for reuse.
+    void unlink(UxListNode* node);
+    UxListNode* takeNode();
+    /// Frees every block; the list must hold no element.
+    void releaseBlocks();
+
+    Items items_;
+    /// Nodes ready for reuse, chained through next.
+    UxListLink* free_ = nullptr;
+    /// The blocks of nodes, newest first. The first node of a block only links
+    /// it to the block before (through next) and holds no element.
+    UxListNode* blocks_ = nullptr;
+    /// What the own cursor gives next: null before initPosition(nullptr).
+    UxListLink* cursor_ = nullptr;
 };

@@ -113,6 +113,79 @@ TEST(UxListObTest, WalkWithoutInitGivesNothing) {
     EXPECT_EQ(empty.getTail(), nullptr);
 }
 
+TEST(UxListObTest, LongListsKeepOrderThroughRemovalsAndReuse) {
+    {
+        UxListOb list(true);
+        for (int i = 0; i < 1000; ++i)
+            list.add(new Counted(i));
+        UxPosition pos;
+        list.initPosition(&pos);
+        while (UxObject* obj = list.getNext(&pos)) {
+            if (static_cast<Counted*>(obj)->id % 3 == 0) {
+                EXPECT_TRUE(list.remove(obj));
+            }
+        }
+        std::vector<int> expected;
+        for (int i = 0; i < 1000; ++i)
+            if (i % 3 != 0)
+                expected.push_back(i);
+        EXPECT_EQ(walk(list, nullptr), expected);
+        EXPECT_EQ(list.getSize(), 666);
+        EXPECT_EQ(Counted::alive, 666);
+
+        // Elements added later (into the places freed) still go to the end.
+        for (int i = 1000; i < 1400; ++i) {
+            list.add(new Counted(i));
+            expected.push_back(i);
+        }
+        list.addHead(new Counted(-1));
+        list.insertAt(3, new Counted(-2));
+        expected.insert(expected.begin(), -1);
+        expected.insert(expected.begin() + 3, -2);
+        EXPECT_EQ(walk(list, nullptr), expected);
+        std::vector<int> backwards;
+        for (auto it = list.items().end(); it != list.items().begin();)
+            backwards.push_back(static_cast<Counted*>(*--it)->id);
+        EXPECT_EQ(std::vector<int>(backwards.rbegin(), backwards.rend()), expected);
+        EXPECT_EQ(static_cast<Counted*>(list.getTail())->id, 1399);
+
+        list.removeAll();
+        EXPECT_EQ(Counted::alive, 0);
+        EXPECT_TRUE(list.items().empty());
+        EXPECT_EQ(walk(list, nullptr), std::vector<int>{});
+        list.add(new Counted(7));
+        EXPECT_EQ(walk(list, nullptr), std::vector<int>{7});
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(UxListObTest, ElementsDeletedByRemoveAllSeeAnEmptyList) {
+    // An element whose destructor looks for another element of the same list.
+    class LooksForSibling : public Counted {
+      public:
+        LooksForSibling(UxListOb& list, bool& found) : Counted(0), list_(list), found_(found) {}
+        ~LooksForSibling() override { found_ = found_ || list_.detach(sibling); }
+        UxObject* sibling = nullptr;
+
+      private:
+        UxListOb& list_;
+        bool& found_;
+    };
+    bool found = false;
+    {
+        UxListOb list(true);
+        auto* first = new LooksForSibling(list, found);
+        auto* second = new Counted(1);
+        list.add(first);
+        list.add(second);
+        first->sibling = second;
+        list.removeAll();
+        EXPECT_EQ(list.getSize(), 0);
+    }
+    EXPECT_FALSE(found);
+    EXPECT_EQ(Counted::alive, 0); // the sibling was deleted all the same, once
+}
+
 TEST(UxArrayObTest, GetAtOutsideAndSetAtGrowth) {
     {
         UxArrayOb array(true, false, false);
