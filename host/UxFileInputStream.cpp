@@ -25,7 +25,8 @@ bool UxFileInputStream::open() {
     file_ = std::fopen(path_.getChar(), "rb");
     if (file_ == nullptr)
         return false;
-    buffer_.resize(blockSize);
+    if (buffer_ == nullptr)
+        buffer_ = std::make_unique_for_overwrite<char[]>(blockSize);
     begin_ = end_ = 0;
     eof_ = false;
     error_ = false;
@@ -40,13 +41,13 @@ void UxFileInputStream::close() {
     begin_ = end_ = 0;
     eof_ = false;
     // The buffer is released: a closed stream keeps no block in memory.
-    std::vector<char>().swap(buffer_);
+    buffer_.reset();
 }
 
 bool UxFileInputStream::fill() {
     if (file_ == nullptr || eof_)
         return false;
-    const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    const std::size_t got = std::fread(buffer_.get(), 1, blockSize, file_);
     if (got == 0) {
         if (std::ferror(file_) != 0)
             error_ = true;
@@ -64,7 +65,7 @@ bool UxFileInputStream::readLine(std::string& line) {
     for (;;) {
         if (begin_ == end_ && !fill())
             break;
-        const char* start = buffer_.data() + begin_;
+        const char* start = buffer_.get() + begin_;
         const std::size_t avail = end_ - begin_;
         const void* nl = std::memchr(start, '\n', avail);
         if (nl != nullptr) {

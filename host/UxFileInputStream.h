@@ -5,15 +5,15 @@
 #include "UxString.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 /// Reads a file in large blocks and hands it out one physical line at a time.
 ///
 /// A line ends at LF; a CR just before the LF is dropped, so LF and CRLF files
 /// read alike. The last line needs no line end. NUL bytes are kept. Not copyable.
 class UxFileInputStream : public UxObject {
-public:
+  public:
     explicit UxFileInputStream(const char* path);
     UxFileInputStream(const UxFileInputStream&) = delete;
     UxFileInputStream& operator=(const UxFileInputStream&) = delete;
@@ -33,11 +33,13 @@ public:
     /// True when the last read failed for another reason than the end of the file.
     bool hasError() const { return error_; }
 
-private:
+  private:
     bool fill();
     UxString path_;
     std::FILE* file_ = nullptr;
-    std::vector<char> buffer_;
+    // Not zeroed when made: every byte is read into before it is looked at,
+    // and a library of small files opens one stream after another.
+    std::unique_ptr<char[]> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
