@@ -21,8 +21,7 @@ WmMatrixMapData::WmMatrixMapData(int parserType, const char* rowType, const char
     if (blankRuns_)
         isDelimiter_[static_cast<unsigned char>('\t')] = true;
     if (columnMap != nullptr)
-        for (std::uint16_t column : columnMap->items())
-            columnMap_.add(column);
+        columnMap_ = *columnMap;
 }
 
 WmMatrixParser::WmMatrixParser(UxString* path, bool /*unused1*/, bool /*unused2*/,

@@ -152,7 +152,8 @@ void TarvexParser::buildMapTable() {
     mapTable = std::make_unique<UxTreeNode>();
     mapTable->setName("ViewLogicMapTable");
 
-    // Identity column maps 0..last, each shared by the rows that take that many fields.
+    // Identity column maps 0..last, each shared by the rows that take that many
+    // fields; made once, since every file read builds its own table.
     auto columns = [](int last) {
         UxArrayWord map;
         for (int k = 0; k <= last; ++k) {
@@ -160,13 +161,13 @@ void TarvexParser::buildMapTable() {
         }
         return map;
     };
-    const UxArrayWord to1 = columns(1);
-    const UxArrayWord to3 = columns(3);
-    const UxArrayWord to4 = columns(4);
-    const UxArrayWord to6 = columns(6);
-    const UxArrayWord to7 = columns(7);
-    const UxArrayWord to8 = columns(8);
-    const UxArrayWord to9 = columns(9);
+    static const UxArrayWord to1 = columns(1);
+    static const UxArrayWord to3 = columns(3);
+    static const UxArrayWord to4 = columns(4);
+    static const UxArrayWord to6 = columns(6);
+    static const UxArrayWord to7 = columns(7);
+    static const UxArrayWord to8 = columns(8);
+    static const UxArrayWord to9 = columns(9);
 
     struct Row {
         const char* rowType;
@@ -184,10 +185,10 @@ void TarvexParser::buildMapTable() {
         {"F", " ", nullptr, false},
     };
     for (const Row& row : rows) {
-        auto* data = new WmMatrixMapData(1, row.rowType, row.delimiter, "no1", nullptr,
-                                         row.columnMap, row.concatenate);
-        data->setName(row.rowType);
-        mapTable->addChild(data, 1, -1);
+        // The map row is named after its row type.
+        mapTable->addChild(new WmMatrixMapData(1, row.rowType, row.delimiter, "no1", nullptr,
+                                               row.columnMap, row.concatenate),
+                           1, -1);
     }
 }
 
