@@ -72,15 +72,34 @@ void appendInt(std::string& out, long long value) {
     out.append(buffer, result.ptr);
 }
 
-/// A new record line: head, then each number after one blank, as
-/// "%s %d %d ..." would give it but without parsing a format for every line.
-UxString* recordLine(std::string_view head, std::initializer_list<long long> numbers) {
+/// The most numbers a record line takes.
+constexpr std::size_t kMaxRecordNumbers = 8;
+
+/// A new record line: head, each number after one blank and, when given, one
+/// more blank and tail; as "%s %d ... %d %s" would give it, but built in one
+/// step, without parsing a format or growing the string piece by piece.
+UxString* recordLine(std::string_view head, std::initializer_list<long long> numbers,
+                     const std::string* tail = nullptr) {
+    assert(numbers.size() <= kMaxRecordNumbers && "no record line takes more numbers");
+    // A blank and at most 20 bytes ("-9223372036854775808") per number.
+    char digits[kMaxRecordNumbers * 21];
+    char* at = digits;
+    for (long long number : numbers) {
+        if (at + 21 > digits + sizeof digits) {
+            break;
+        }
+        *at++ = ' ';
+        at = std::to_chars(at, digits + sizeof digits, number).ptr;
+    }
     auto* line = new UxString();
     std::string& out = line->str();
+    const auto numbersSize = static_cast<std::size_t>(at - digits);
+    out.reserve(head.size() + numbersSize + (tail != nullptr ? 1 + tail->size() : 0));
     out.append(head);
-    for (long long number : numbers) {
+    out.append(digits, numbersSize);
+    if (tail != nullptr) {
         out += ' ';
-        appendInt(out, number);
+        out += *tail;
     }
     return line;
 }
@@ -394,21 +413,9 @@ UxStatus* TarvexWriter::visitNqCommentText(NqCommentText* text) {
     UxString piece;
     while (lines.getNextToken(&piece)) {
         blankLineBreaks(piece.str());
-        auto* line = new UxString();
-        std::string& out = line->str();
-        out = "T ";
-        appendInt(out, location.getX());
-        out += ' ';
-        appendInt(out, location.getY() + offset);
-        out += ' ';
-        appendInt(out, charHeight);
-        out += ' ';
-        appendInt(out, rotation);
-        out += ' ';
-        appendInt(out, justification);
-        out += ' ';
-        out += piece.str();
-        appendLine(line);
+        appendLine(recordLine(
+            "T", {location.getX(), location.getY() + offset, charHeight, rotation, justification},
+            &piece.str()));
         offset += step;
         wroteLine = true;
     }
@@ -575,12 +582,8 @@ void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotati
     }
     UxString text;
     getPropNameValue(&text, name, value);
-    UxString* line =
-        recordLine(std::string_view(&letter, 1), {x, y, size, rotation, justification, visibility});
-    std::string& out = line->str();
-    out += ' ';
-    out += text.str();
-    appendLine(line);
+    appendLine(recordLine(std::string_view(&letter, 1),
+                          {x, y, size, rotation, justification, visibility}, &text.str()));
 }
 
 UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* attr) {
@@ -789,12 +792,10 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         labelLow = low && value.endsWith(NqStrategyPort::getNorvoWriteAssertionStr()->getChar());
     }
 
-    UxString* labelLine =
-        recordLine("L", {labelX, labelY, attr->getHeight(), labelRotation, labelJustification, 0,
-                         pinNameVisibility, labelLow ? 1 : 0});
-    labelLine->str() += ' ';
-    labelLine->append(name);
-    appendLine(labelLine);
+    appendLine(recordLine("L",
+                          {labelX, labelY, attr->getHeight(), labelRotation, labelJustification, 0,
+                           pinNameVisibility, labelLow ? 1 : 0},
+                          &name.str()));
 
     int pinRotation = getRotation(attr->getRotation());
     UxString pinType;
@@ -863,7 +864,7 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
         }
         if (!numbers.empty()) {
             std::string& text = number.str();
-            text = "[";
+            text.assign(1, '[');
             bool reversed = bundle->getOrderFlag() != 0;
             for (std::size_t k = 0; k < numbers.size(); ++k) {
                 if (k > 0) {
