@@ -12,8 +12,21 @@ UX_DEFINE_CLASS(NqProperty, UxTreeNode)
 // The tree deletes the children after this body has run, when the property
 // list is gone already; the properties must not reach for it then.
 NqDbObject::~NqDbObject() {
-    for (UxObject* item : properties_.items())
-        static_cast<NqProperty*>(item)->owner_ = nullptr;
+    std::unique_ptr<UxListOb> properties(propertiesOrNull());
+    if (properties != nullptr)
+        for (UxObject* item : properties->items())
+            static_cast<NqProperty*>(item)->owner_ = nullptr;
+}
+
+UxListOb* NqDbObject::getPropertyList() const {
+    UxListOb* list = propertiesOrNull();
+    if (list != nullptr)
+        return list;
+    auto fresh = std::make_unique<UxListOb>(false);
+    // Another thread may have made it first; then its list is the one.
+    if (properties_.compare_exchange_strong(list, fresh.get(), std::memory_order_acq_rel))
+        list = fresh.release();
+    return list;
 }
 
 NqProperty* NqDbObject::addProperty(const char* name, const char* value) {
@@ -27,7 +40,7 @@ NqProperty* NqDbObject::adoptProperty(NqProperty* property) {
     assert(property->owner_ == nullptr && property->getParent() == nullptr &&
            "property already has an owner");
     property->childPlace_ = addChildWithPlace(property);
-    property->listPlace_ = properties_.addWithPlace(property);
+    property->listPlace_ = getPropertyList()->addWithPlace(property);
     property->owner_ = this;
     return property;
 }
@@ -44,8 +57,11 @@ bool NqDbObject::getProperty(const char* name, NqProperty*& property) const {
     property = nullptr;
     if (name == nullptr)
         return false;
+    const UxListOb* properties = propertiesOrNull();
+    if (properties == nullptr)
+        return false;
     const std::string_view wanted(name);
-    for (UxObject* item : properties_.items()) {
+    for (UxObject* item : properties->items()) {
         auto* candidate = static_cast<NqProperty*>(item);
         if (candidate->getName()->str() == wanted) {
             property = candidate;
@@ -57,9 +73,10 @@ bool NqDbObject::getProperty(const char* name, NqProperty*& property) const {
 
 bool NqDbObject::getProperty(const UxString* name, NqProperty*& property) const {
     property = nullptr;
-    if (name == nullptr)
+    const UxListOb* properties = propertiesOrNull();
+    if (name == nullptr || properties == nullptr)
         return false;
-    for (UxObject* item : properties_.items()) {
+    for (UxObject* item : properties->items()) {
         auto* candidate = static_cast<NqProperty*>(item);
         if (candidate->getName()->str() == name->str()) {
             property = candidate;
@@ -92,7 +109,7 @@ NqProperty::NqProperty(const char* name, const char* value)
 // dangling entry.
 NqProperty::~NqProperty() {
     if (owner_ != nullptr)
-        owner_->properties_.removeAt(listPlace_);
+        owner_->propertiesOrNull()->removeAt(listPlace_);
 }
 
 void NqProperty::getValue(UxString* out) const {

@@ -5,7 +5,7 @@
 #include "UxString.h"
 #include "UxTreeNode.h"
 
-#include <list>
+#include <atomic>
 #include <memory>
 
 class NqDbObjectVisitor;
@@ -36,7 +36,7 @@ class NqDbObject : public UxTreeNode {
     bool getProperty(const UxString* name, NqProperty*& property) const;
     /// The properties in creation order (not owning: they are tree children).
     /// Walk it; change it only through addProperty and deleteProperty.
-    UxListOb* getPropertyList() const { return &properties_; }
+    UxListOb* getPropertyList() const;
 
     /// The display attribute, or null for objects without one.
     virtual NqDisplayAttr* getDisplayAttr() const { return nullptr; }
@@ -52,7 +52,12 @@ class NqDbObject : public UxTreeNode {
 
   private:
     friend class NqProperty;
-    mutable UxListOb properties_{false};
+    /// The property list, or null while the object has never needed one.
+    UxListOb* propertiesOrNull() const { return properties_.load(std::memory_order_acquire); }
+    // Most objects of a symbol (graphics, display attributes) have no
+    // properties, so the list is made on first use; atomic, so that reading
+    // one object from several threads stays safe.
+    mutable std::atomic<UxListOb*> properties_{nullptr};
 };
 
 /// A named value attached to a data-model object; it may carry a display

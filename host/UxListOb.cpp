@@ -12,6 +12,19 @@ constexpr std::uint32_t kMaxBlockNodes = 256;
 
 } // namespace
 
+/// The nodes of a list and its own cursor, allocated together with the first
+/// two nodes. Further blocks are arrays of nodes whose first node only links
+/// the block to the one made before it (through next).
+struct UxListOb::Pool {
+    /// Nodes ready for reuse, chained through next.
+    UxListLink* free = nullptr;
+    /// What the own cursor gives next: null before initPosition(nullptr).
+    UxListLink* cursor = nullptr;
+    /// The further blocks, newest first.
+    UxListNode* blocks = nullptr;
+    UxListNode first[2];
+};
+
 UxListOb::UxListOb(bool ownsElements, bool /*unused1*/, bool /*unused2*/) {
     items_.owns_ = ownsElements;
 }
@@ -19,25 +32,29 @@ UxListOb::UxListOb(bool ownsElements, bool /*unused1*/, bool /*unused2*/) {
 UxListOb::~UxListOb() {
     removeAll();
     // An element's destructor could have added to the list meanwhile; its
-    // node goes with the blocks (the element is not deleted, as before).
-    releaseBlocks();
+    // node goes with the pool (the element is not deleted, as before).
+    release(pool_);
 }
 
 UxListNode* UxListOb::takeNode() {
-    if (free_ == nullptr) {
-        // Blocks grow with the list, two nodes at first, so that short lists
-        // stay small and long ones allocate seldom.
+    if (pool_ == nullptr) {
+        pool_ = new Pool;
+        pool_->first[1].next = nullptr;
+        pool_->first[0].next = &pool_->first[1];
+        pool_->free = &pool_->first[0];
+    } else if (pool_->free == nullptr) {
+        // Blocks grow with the list, so that long lists allocate seldom.
         const std::uint32_t count = std::clamp<std::uint32_t>(items_.size_, 2, kMaxBlockNodes);
         UxListNode* block = new UxListNode[count + 1];
-        block[0].next = blocks_;
-        blocks_ = block;
+        block[0].next = pool_->blocks;
+        pool_->blocks = block;
         for (std::uint32_t k = count; k >= 1; --k) {
-            block[k].next = free_;
-            free_ = &block[k];
+            block[k].next = pool_->free;
+            pool_->free = &block[k];
         }
     }
-    auto* node = static_cast<UxListNode*>(free_);
-    free_ = node->next;
+    auto* node = static_cast<UxListNode*>(pool_->free);
+    pool_->free = node->next;
     return node;
 }
 
@@ -54,25 +71,25 @@ UxListNode* UxListOb::linkBefore(UxListLink* at, UxObject* obj) {
 
 void UxListOb::unlink(UxListNode* node) {
     // Keep the list's own cursor valid when it was about to give this element.
-    if (cursor_ == node)
-        cursor_ = node->next;
+    if (pool_->cursor == node)
+        pool_->cursor = node->next;
     node->prev->next = node->next;
     node->next->prev = node->prev;
     --items_.size_;
     node->obj = nullptr;
     node->prev = nullptr;
-    node->next = free_;
-    free_ = node;
+    node->next = pool_->free;
+    pool_->free = node;
 }
 
-void UxListOb::releaseBlocks() {
-    while (blocks_ != nullptr) {
-        // The first node of a block links to the block before.
-        auto* older = static_cast<UxListNode*>(blocks_->next);
-        delete[] blocks_;
-        blocks_ = older;
+void UxListOb::release(Pool* pool) {
+    if (pool == nullptr)
+        return;
+    while (UxListNode* block = pool->blocks) {
+        pool->blocks = static_cast<UxListNode*>(block[0].next);
+        delete[] block;
     }
-    free_ = nullptr;
+    delete pool;
 }
 
 void UxListOb::insertAt(int index, UxObject* obj) {
@@ -114,26 +131,21 @@ void UxListOb::removeAll() {
     items_.head_.prev->next = nullptr; // ends the chain taken out
     items_.head_.prev = items_.head_.next = &items_.head_;
     items_.size_ = 0;
-    cursor_ = nullptr;
-    UxListNode* doomedBlocks = blocks_;
-    blocks_ = nullptr;
-    free_ = nullptr;
+    // The own cursor goes with the pool: a walk must start again.
+    Pool* doomed = pool_;
+    pool_ = nullptr;
     if (any && items_.owns_) {
         for (UxListLink* link = first; link != nullptr; link = link->next)
             delete static_cast<UxListNode*>(link)->obj;
     }
-    while (doomedBlocks != nullptr) {
-        auto* older = static_cast<UxListNode*>(doomedBlocks->next);
-        delete[] doomedBlocks;
-        doomedBlocks = older;
-    }
+    release(doomed);
 }
 
 void UxListOb::detachAll() {
     items_.head_.prev = items_.head_.next = &items_.head_;
     items_.size_ = 0;
-    cursor_ = nullptr;
-    releaseBlocks();
+    release(pool_);
+    pool_ = nullptr;
 }
 
 UxObject* UxListOb::detachHead() {
@@ -147,7 +159,10 @@ UxObject* UxListOb::detachHead() {
 
 void UxListOb::initPosition(UxPosition* pos) {
     if (pos == nullptr) {
-        cursor_ = items_.head_.next;
+        // Without a pool the list is empty: the walk is at its end, and stays
+        // there when elements are added (the new pool's cursor gives nothing).
+        if (pool_ != nullptr)
+            pool_->cursor = items_.head_.next;
         return;
     }
     pos->next_ = items_.head_.next;
@@ -155,13 +170,15 @@ void UxListOb::initPosition(UxPosition* pos) {
 }
 
 UxObject* UxListOb::getNext(UxPosition* pos) {
-    UxListLink*& next = pos != nullptr ? pos->next_ : cursor_;
     if (pos != nullptr) {
         assert((pos->list_ == nullptr || pos->list_ == this) && "position belongs to another list");
         // A position that was never started on this list gives nothing.
         if (pos->list_ != this)
             return nullptr;
+    } else if (pool_ == nullptr) {
+        return nullptr;
     }
+    UxListLink*& next = pos != nullptr ? pos->next_ : pool_->cursor;
     if (next == nullptr || next == &items_.head_)
         return nullptr;
     UxObject* obj = static_cast<UxListNode*>(next)->obj;

@@ -160,20 +160,17 @@ class UxListOb : public UxObject {
     const Items& items() const { return items_; }
 
   private:
+    struct Pool;
     /// Links obj in before at and returns its node.
     UxListNode* linkBefore(UxListLink* at, UxObject* obj);
     /// Unlinks node, keeping the own cursor valid, and keeps the node for reuse.
     void unlink(UxListNode* node);
     UxListNode* takeNode();
-    /// Frees every block; the list must hold no element.
-    void releaseBlocks();
+    /// Frees pool and its blocks; no element may be linked through them any more.
+    static void release(Pool* pool);
 
     Items items_;
-    /// Nodes ready for reuse, chained through next.
-    UxListLink* free_ = nullptr;
-    /// The blocks of nodes, newest first. The first node of a block only links
-    /// it to the block before (through next) and holds no element.
-    UxListNode* blocks_ = nullptr;
-    /// What the own cursor gives next: null before initPosition(nullptr).
-    UxListLink* cursor_ = nullptr;
+    /// The nodes and the own cursor, made with the first element: an empty
+    /// list (most lists of a symbol) is no larger than its head.
+    Pool* pool_ = nullptr;
 };
