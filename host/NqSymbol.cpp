@@ -3,6 +3,7 @@
 #include "NqDbObjectVisitor.h"
 
 #include <cassert>
+#include <functional>
 
 UX_DEFINE_CLASS(NqSymbol, NqDbObject)
 UX_DEFINE_CLASS(NqCell, NqDbObject)
@@ -18,12 +19,10 @@ NqSymbol::NqSymbol(const char* name)
 NqSymbol::~NqSymbol() = default;
 
 NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index) {
-    const std::string key = name != nullptr ? name : "";
+    const std::string_view key = name != nullptr ? name : "";
     const bool wantBit = index >= 0;
-    PortIndex& ports = wantBit ? bitPorts_ : scalarPorts_;
-    const auto found = ports.find(key);
-    if (found != ports.end())
-        return found->second;
+    if (NqPort* found = ports_.find(key, wantBit))
+        return found;
     std::unique_ptr<NqPort> port;
     if (wantBit)
         port = std::make_unique<NqPortVectorBit>(base != nullptr ? base : "", index);
@@ -32,8 +31,58 @@ NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index
     port->setParent(this);
     NqPort* result = port.get();
     interfacePorts_.push_back(std::move(port));
-    ports.emplace(key, result);
+    ports_.add(key, wantBit, result);
     return result;
+}
+
+std::size_t NqSymbol::PortIndex::hashOf(std::string_view name, bool bit) {
+    const std::size_t hash = std::hash<std::string_view>()(name);
+    return bit ? ~hash : hash;
+}
+
+NqPort* NqSymbol::PortIndex::find(std::string_view name, bool bit) const {
+    if (slots_.empty())
+        return nullptr;
+    const std::size_t hash = hashOf(name, bit);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
+        const Slot& slot = slots_[k];
+        if (slot.port == nullptr)
+            return nullptr; // at most half full: a free slot always ends the probe
+        if (slot.hash == hash && slot.bit == bit && slot.name == name)
+            return slot.port;
+    }
+}
+
+void NqSymbol::PortIndex::add(std::string_view name, bool bit, NqPort* port) {
+    assert(port != nullptr && find(name, bit) == nullptr && "each name and kind once");
+    if (2 * (used_ + 1) > slots_.size())
+        grow();
+    const std::size_t hash = hashOf(name, bit);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t k = hash & mask;
+    while (slots_[k].port != nullptr)
+        k = (k + 1) & mask;
+    Slot& slot = slots_[k];
+    slot.hash = hash;
+    slot.port = port;
+    slot.bit = bit;
+    slot.name.assign(name);
+    ++used_;
+}
+
+void NqSymbol::PortIndex::grow() {
+    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (Slot& slot : old) {
+        if (slot.port == nullptr)
+            continue;
+        std::size_t k = slot.hash & mask;
+        while (slots_[k].port != nullptr)
+            k = (k + 1) & mask;
+        slots_[k] = std::move(slot);
+    }
 }
 
 void NqSymbol::accept(NqDbObjectVisitor& visitor) {

@@ -5,9 +5,10 @@
 #include "NqDisplayAttr.h"
 #include "NqPort.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 /// A schematic symbol. Its children are its graphics, displayed properties
@@ -38,15 +39,35 @@ class NqSymbol : public NqDbObject {
     void addObject(NqDbObject* object);
 
   private:
-    using PortIndex = std::unordered_map<std::string, NqPort*>;
+    /// The interface ports by name and kind: open addressing over slots that
+    /// hold the hash and the name themselves, so that looking a name up (once
+    /// for every pin of a large symbol) touches a slot or two in one array
+    /// rather than nodes spread over the heap.
+    class PortIndex {
+      public:
+        NqPort* find(std::string_view name, bool bit) const;
+        /// Adds port under name and kind, which must not be there yet.
+        void add(std::string_view name, bool bit, NqPort* port);
+
+      private:
+        struct Slot {
+            std::size_t hash = 0;
+            NqPort* port = nullptr; // null: the slot is free
+            bool bit = false;
+            std::string name;
+        };
+        static std::size_t hashOf(std::string_view name, bool bit);
+        void grow();
+        std::vector<Slot> slots_; // a power of two in size, at most half full
+        std::size_t used_ = 0;
+    };
 
     std::unique_ptr<NqDisplayAttrSymbol> displayAttr_;
     // The interface ports in creation order (owned), so that they are freed
-    // in the order they were made; a scalar port and a bit may share a name
-    // text, so each kind has its own index.
+    // in the order they were made. A scalar port and a bit may share a name
+    // text; the index tells them apart by kind.
     std::vector<std::unique_ptr<NqPort>> interfacePorts_;
-    PortIndex scalarPorts_;
-    PortIndex bitPorts_;
+    PortIndex ports_;
     bool indexedBitNaming_ = true;
 };
 
