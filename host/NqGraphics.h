@@ -55,6 +55,12 @@ class NqGraphicAttributes {
     void setColor(UxColor* color);
     void setLineStyle(UxLineStyle* style);
     void setLineWidth(UxLineWidth* width);
+    /// Sets the three values at once, from objects the caller keeps.
+    void setAttributes(const UxColor& color, const UxLineStyle& style, const UxLineWidth& width) {
+        color_ = color;
+        style_ = style;
+        width_ = width;
+    }
 
   private:
     mutable UxColor color_;

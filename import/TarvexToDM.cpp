@@ -129,9 +129,8 @@ const UxString& textOf(const UxString* text) {
 }
 
 void setLineAttributes(NqGraphicAttributes& graphic, int color, int hostStyle, int lineWidth) {
-    graphic.setColor(new UxColor(DomainFile, color));
-    graphic.setLineStyle(new UxLineStyle(hostStyle));
-    graphic.setLineWidth(new UxLineWidth(DomainFile, lineWidth));
+    graphic.setAttributes(UxColor(DomainFile, color), UxLineStyle(hostStyle),
+                          UxLineWidth(DomainFile, lineWidth));
 }
 
 /// Name rotation code of a pin for its side code. Sides outside 0 to 3 are
@@ -629,9 +628,12 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
             pin.name.setAt(open, '<');
     }
 
-    pin.name.replace("'", "_SQ_", false);
-    pin.name.replace("\"", "_DQ_", false);
-    pin.name.replace("\\", "_BS_", false);
+    // Most names hold none of the three characters to escape.
+    if (pin.name.str().find_first_of("'\"\\") != std::string::npos) {
+        pin.name.replace("'", "_SQ_", false);
+        pin.name.replace("\"", "_DQ_", false);
+        pin.name.replace("\\", "_BS_", false);
+    }
 
     if (pin.labelLowAsserted || pin.pinLowAsserted) {
         pin.name.append(*NqStrategyPort::getNorvoReadAssertionStr());
