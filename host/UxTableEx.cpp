@@ -5,9 +5,44 @@
 
 UX_DEFINE_CLASS(UxTableEx, UxObject)
 
+UxTableEx::UxTableEx(const UxTableEx& other)
+    : UxObject(other), rows_(other.rows_), columns_(other.columns_) {}
+
+UxTableEx& UxTableEx::operator=(const UxTableEx& other) {
+    if (this == &other)
+        return *this;
+    UxObject::operator=(other);
+    rows_ = other.rows_;
+    columns_ = other.columns_;
+    if (indexed_) {
+        // The index of this table was made already: it follows the new rows.
+        index_.clear();
+        for (int row = 0; row < static_cast<int>(rows_.size()); ++row)
+            indexRow(row);
+    }
+    return *this;
+}
+
+void UxTableEx::indexRow(int row) const {
+    const std::vector<std::string>& cells = rows_[static_cast<std::size_t>(row)];
+    // Row 0 names the columns and is never a key row; the first row with a key wins.
+    if (row > 0 && !cells.empty())
+        index_.try_emplace(cells.front(), row);
+}
+
+void UxTableEx::buildIndex() const {
+    std::call_once(indexOnce_, [this] {
+        index_.reserve(rows_.size());
+        for (int row = 0; row < static_cast<int>(rows_.size()); ++row)
+            indexRow(row);
+        indexed_ = true;
+    });
+}
+
 int UxTableEx::findRow(const char* key, int /*unused1*/, int /*unused2*/, int /*unused3*/) const {
     if (key == nullptr)
         return -1;
+    buildIndex();
     const auto it = index_.find(key);
     return it != index_.end() ? it->second : -1;
 }
@@ -35,10 +70,9 @@ void UxTableEx::getCell(int row, int column, UxString* out) const {
 void UxTableEx::addRow(std::vector<std::string> cells) {
     const int row = static_cast<int>(rows_.size());
     columns_ = std::max(columns_, static_cast<int>(cells.size()));
-    // Row 0 names the columns and is never a key row; the first row with a key wins.
-    if (row > 0 && !cells.empty())
-        index_.try_emplace(cells.front(), row);
     rows_.push_back(std::move(cells));
+    if (indexed_)
+        indexRow(row);
 }
 
 // The reader collects every row first and only fills the table when the whole

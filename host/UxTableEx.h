@@ -4,6 +4,7 @@
 #include "UxObject.h"
 #include "UxString.h"
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,8 +15,10 @@
 /// column 0. A key that no row has and a cell outside the table give an empty
 /// text, so that callers need not check.
 class UxTableEx : public UxObject {
-public:
+  public:
     UxTableEx() = default;
+    UxTableEx(const UxTableEx& other);
+    UxTableEx& operator=(const UxTableEx& other);
     UX_DECLARE_CLASS();
 
     /// The row whose column 0 equals key (the first such row), or -1. The three
@@ -30,17 +33,25 @@ public:
     /// Appends a row; row 0 is the header.
     void addRow(std::vector<std::string> cells);
 
-private:
+  private:
+    void indexRow(int row) const;
+    void buildIndex() const;
+
     std::vector<std::vector<std::string>> rows_;
-    std::unordered_map<std::string, int> index_;
     int columns_ = 0;
+    // The key index is made on the first findRow: a table whose subclass
+    // finds its rows itself (the export's table of pin numbers, made for
+    // every symbol) never needs it. Tables are read from several threads.
+    mutable std::once_flag indexOnce_;
+    mutable bool indexed_ = false;
+    mutable std::unordered_map<std::string, int> index_;
 };
 
 /// Result of reading a table from CSV text.
 struct UxCsvResult {
     bool ok = true;
-    int line = 0;       ///< 1-based line of the fault when !ok
-    std::string error;  ///< what is wrong when !ok
+    int line = 0;      ///< 1-based line of the fault when !ok
+    std::string error; ///< what is wrong when !ok
 };
 
 /// Reads RFC 4180 CSV text (quoted fields, doubled quotes, CRLF or LF, quoted
