@@ -106,4 +106,27 @@ TEST(UxCsvTest, FirstRowWithAKeyWins) {
     EXPECT_EQ(table.findRow("R1", 0, 0, 0), 1);
 }
 
+TEST(UxTableExTest, RowsAddedAndCopiedStayFound) {
+    UxTableEx table;
+    table.addRow({"key", "#"});
+    table.addRow({"A", "1"});
+    EXPECT_EQ(table.findRow("A", 0, 0, 0), 1);
+    EXPECT_EQ(table.findRow("key", 0, 0, 0), -1); // the header row is no key row
+    // Rows added after a lookup are found too, the first of a key still winning.
+    table.addRow({"B", "2"});
+    table.addRow({"A", "3"});
+    EXPECT_EQ(table.findRow("B", 0, 0, 0), 2);
+    EXPECT_EQ(table.findRow("A", 0, 0, 0), 1);
+
+    const UxTableEx copy(table);
+    EXPECT_EQ(copy.findRow("B", 0, 0, 0), 2);
+    UxTableEx other;
+    other.addRow({"key", "#"});
+    other.addRow({"C", "4"});
+    table = other; // this table was looked up in before: its keys follow the new rows
+    EXPECT_EQ(table.findRow("C", 0, 0, 0), 1);
+    EXPECT_EQ(table.findRow("B", 0, 0, 0), -1);
+    EXPECT_EQ(copy.findRow("A", 0, 0, 0), 1);
+}
+
 } // namespace
