@@ -10,6 +10,6 @@ cmake --build --preset default --target tarvex
 out=out/samples
 rm -rf "$out"
 mkdir -p "$out"
-./build/cli/tarvex convert samples/lib -o "$out/viewlogic"
-./build/cli/tarvex gallery samples/lib -o "$out/gallery"
+./build/tools/tarvex/tarvex convert samples/lib -o "$out/viewlogic"
+./build/tools/tarvex/tarvex gallery samples/lib -o "$out/gallery"
 echo "gallery: $out/gallery/index.html"
