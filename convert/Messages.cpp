@@ -47,14 +47,14 @@ std::string messageText(const UxMessage& m) {
 
 std::string formatMessage(const std::string& file, const UxMessage& m) {
     std::string where = file;
-    if (isKxj(m) && isNumber(m, "247")) {
-        // 247 carries the path and the line of the "Y" record.
-        if (!m.getArgument(0).isEmpty(false)) {
-            where = m.getArgument(0).str();
-        }
-        if (!m.getArgument(1).isEmpty(false)) {
-            where += ":" + m.getArgument(1).str();
-        }
+    if (isKxj(m) && isNumber(m, "247") && !m.getArgument(0).isEmpty(false)) {
+        // 247 carries the path of the file it was read from.
+        where = m.getArgument(0).str();
+    }
+    if (m.getLine() > 0) {
+        where += ":" + std::to_string(m.getLine());
+    } else if (isKxj(m) && isNumber(m, "247") && !m.getArgument(1).isEmpty(false)) {
+        where += ":" + m.getArgument(1).str();
     }
     return where + ": warning: " + messageText(m) + " [" + m.getCatalogue().str() + " " +
            m.getNumber().str() + "]";

@@ -86,8 +86,10 @@ PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
             numbers = splitBusNumbers(number);
             if (numbers.size() != members.size()) {
                 std::string count = std::to_string(members.size());
-                status.addMessage(new UxMessage("kxj", "901", port->getName()->getChar(),
-                                                number.c_str(), count.c_str()));
+                auto* message = new UxMessage("kxj", "901", port->getName()->getChar(),
+                                              number.c_str(), count.c_str());
+                message->setLine(port->getSourceLine());
+                status.addMessage(message);
                 numbers.clear();
             } else if (bundle->getOrderFlag() != 0) {
                 std::reverse(numbers.begin(), numbers.end());

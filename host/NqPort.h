@@ -32,6 +32,11 @@ class NqPort : public NqDbObject {
     int getPinTypeCode() const { return pinType_; }
     void setPinTypeCode(int code) { pinType_ = code; }
 
+    /// The line of the file the pin was read from (from 1), or 0 when it was
+    /// not read from a file; messages about the pin point there.
+    int getSourceLine() const { return sourceLine_; }
+    void setSourceLine(int line) { sourceLine_ = line > 0 ? line : 0; }
+
     /// Start visit, the display attribute (with its pin shape), then the
     /// displayed properties except "$PN", then the closing visit. "$PN" is the
     /// pin number, which the export writes from its pin-number table.
@@ -41,6 +46,7 @@ class NqPort : public NqDbObject {
     std::unique_ptr<NqDisplayAttrSymbolPort> displayAttr_;
     bool displayed_ = true;
     int pinType_ = 0;
+    int sourceLine_ = 0;
 };
 
 /// One bit of a vector: a base name and a bit index, named base<index>.

@@ -9,8 +9,10 @@
 
 /// One catalogue message: a catalogue name, a message number and up to three
 /// text arguments. Absent arguments are null at construction and read as empty.
+/// A message about a place in a file also carries the number of the line it is
+/// about (from 1), so that whoever prints it can point there; 0 means none.
 class UxMessage : public UxObject {
-public:
+  public:
     UxMessage(const char* catalogue, const char* number, const char* arg1 = nullptr,
               const char* arg2 = nullptr, const char* arg3 = nullptr);
     UX_DECLARE_CLASS();
@@ -21,17 +23,22 @@ public:
     int getArgumentCount() const { return argCount_; }
     /// Argument k (0 to 2); empty for an absent one.
     const UxString& getArgument(int k) const;
+    /// The line of the file the message is about (from 1), or 0 when it is about no line.
+    int getLine() const { return line_; }
+    /// Sets the line the message is about; 0 (or less) clears it.
+    void setLine(int line) { line_ = line > 0 ? line : 0; }
 
-private:
+  private:
     UxString catalogue_;
     UxString number_;
     UxString args_[3];
     int argCount_ = 0;
+    int line_ = 0;
 };
 
 /// Collects the messages of one operation and whether it failed.
 class UxStatus : public UxObject {
-public:
+  public:
     UxStatus() = default;
     UxStatus(const UxStatus&) = delete;
     UxStatus& operator=(const UxStatus&) = delete;
@@ -50,7 +57,7 @@ public:
     const UxMessage* getMessage(int k) const;
     const std::vector<std::unique_ptr<UxMessage>>& messages() const { return messages_; }
 
-private:
+  private:
     std::vector<std::unique_ptr<UxMessage>> messages_;
     bool failed_ = false;
 };

@@ -79,6 +79,8 @@ class TarvexPin : public UxObject {
     int labelVisibility = 0;
     /// The pin record marks the pin low-asserted.
     bool pinLowAsserted = false;
+    /// The line of the "P" record, for the messages about the pin.
+    int line = 0;
     /// The pin name: the label text, rewritten into the port name at the end record.
     UxString name;
     /// Colour code of the pin text.

@@ -497,6 +497,7 @@ void TarvexToDM::processPin(int hotSpotX, int hotSpotY, int endX, int endY, int 
     pin->endY = endY;
     pin->side = side;
     pin->pinLowAsserted = lowAsserted;
+    pin->line = lineNumber;
     // A pin without a label record keeps a hidden, empty label at its hot spot.
     pin->labelX = hotSpotX;
     pin->labelY = hotSpotY;
@@ -599,9 +600,13 @@ void TarvexToDM::addPortsToSymbol() {
     currentPin = nullptr;
 }
 
-void TarvexToDM::reportMessage(const char* number, const char* argument) {
-    if (UxStatus* parseStatus = getStatus())
-        parseStatus->addMessage(new UxMessage("kxj", number, argument));
+void TarvexToDM::reportMessage(const char* number, const char* argument, int line) {
+    UxStatus* parseStatus = getStatus();
+    if (parseStatus == nullptr)
+        return;
+    auto* message = new UxMessage("kxj", number, argument);
+    message->setLine(line);
+    parseStatus->addMessage(message);
 }
 
 void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
@@ -666,14 +671,14 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     // The host sees the name as a C string, so a name that starts with a NUL
     // byte is as empty as one without bytes.
     if (pin.name.isEmpty(false) || pin.name.getChar()[0] == '\0') {
-        reportMessage("239", "");
+        reportMessage("239", "", pin.line);
         pin.name = "pin_name";
     }
 
     if (!pinType.isEmpty(false)) {
         getPinType(&pinType);
         if (pinType.compareNoCase("NC", false) != 0 && pin.name.compareNoCase("NC", false) == 0) {
-            reportMessage("319", pinType);
+            reportMessage("319", pinType, pin.line);
             pinType = "NC";
         }
     }
@@ -686,6 +691,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     assert(port != nullptr && "addSymbolPort never gives null");
     if (port == nullptr)
         return;
+    port->setSourceLine(pin.line);
 
     if (NqDisplayAttrSymbolPort* portAttr = port->getDisplayAttrSymbolPort()) {
         portAttr->setPinSide(pin.side);

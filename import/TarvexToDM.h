@@ -135,8 +135,8 @@ class TARVEX_API TarvexToDM : public TarvexParser {
     void takeVectorDeclarations(VectorBases& bases);
     /// Turns one pending pin into a port.
     void assemblePin(TarvexPin& pin, const VectorBases& bases);
-    /// Adds a message of catalogue "kxj" with one argument to the parse's status.
-    void reportMessage(const char* number, const char* argument);
+    /// Adds a message of catalogue "kxj" with one argument, about line, to the parse's status.
+    void reportMessage(const char* number, const char* argument, int line);
     /// The symbol being built, or null before init.
     NqSymbol* currentSymbol() const;
 

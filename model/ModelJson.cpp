@@ -619,10 +619,12 @@ json symbolToJson(const LoadedSymbol& loaded) {
             for (int k = 0; k < message->getArgumentCount(); ++k) {
                 args.push_back(toUtf8(message->getArgument(k).str()));
             }
-            messages.push_back({{"catalogue", toUtf8(message->getCatalogue().str())},
-                                {"number", toUtf8(message->getNumber().str())},
-                                {"arguments", std::move(args)},
-                                {"text", toUtf8(messageText(*message))}});
+            messages.push_back(
+                {{"catalogue", toUtf8(message->getCatalogue().str())},
+                 {"number", toUtf8(message->getNumber().str())},
+                 {"arguments", std::move(args)},
+                 {"line", message->getLine() > 0 ? json(message->getLine()) : json(nullptr)},
+                 {"text", toUtf8(messageText(*message))}});
         }
     }
     out["messages"] = std::move(messages);

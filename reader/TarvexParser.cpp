@@ -297,7 +297,9 @@ void TarvexParser::readBlockType(int type, UxStatus* rowStatus) {
     UxString line;
     line.format("%d", lineNumber);
     const char* path = inputStream != nullptr ? inputStream->getPath()->getChar() : "";
-    target->addMessage(new UxMessage("kxj", "247", path, line.getChar(), nullptr));
+    auto* message = new UxMessage("kxj", "247", path, line.getChar(), nullptr);
+    message->setLine(lineNumber);
+    target->addMessage(message);
 }
 
 void TarvexParser::readPolylineRow(const UxArrayOb* row) {

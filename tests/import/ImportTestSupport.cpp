@@ -224,6 +224,8 @@ std::string dumpMessages(const UxStatus& status) {
         out += message->getNumber().str();
         for (int k = 0; k < message->getArgumentCount(); ++k)
             out += (k == 0 ? " " : "|") + message->getArgument(k).str();
+        if (message->getLine() > 0)
+            out += " @" + std::to_string(message->getLine());
         out += "\n";
     }
     return out;

@@ -70,7 +70,7 @@ struct ImportRun {
 std::string dumpSymbol(const NqSymbol& symbol);
 /// The symbol's bounding box as "left top right bottom", or "none".
 std::string dumpBoundingBox(const NqSymbol& symbol);
-/// One line per message: "NUMBER arg1|arg2".
+/// One line per message: "NUMBER arg1|arg2", then " @LINE" when it names a line.
 std::string dumpMessages(const UxStatus& status);
 
 /// A temporary file with the given content, removed with the object.

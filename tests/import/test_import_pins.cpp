@@ -100,7 +100,7 @@ TEST(ImportPinsTest, BracketsEscapesAndNamelessPins) {
     } cases[] = {
         {"brackets.1", {"A<3>", "B>", "C<7:0>", "E<0..3>", "F<x>"}, ""},
         {"escapes.1", {"A_SQ_B_DQ_C_BS_D", "_SQ__DQ__BS_"}, ""},
-        {"nameless.1", {"pin_name", "pin_name"}, "239 \n239 \n"},
+        {"nameless.1", {"pin_name", "pin_name"}, "239  @2\n239  @3\n"},
     };
     for (const auto& c : cases) {
         ImportRun run(fixture(c.file));
@@ -200,7 +200,7 @@ TEST(ImportPinsTest, PinTypesTranslationsAndMessage319) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
     // The PINTYPE records yield no property.
     EXPECT_EQ(dump.find("PINTYPE=I "), std::string::npos) << dump;
-    EXPECT_EQ(dumpMessages(run.status), "319 IN\n");
+    EXPECT_EQ(dumpMessages(run.status), "319 IN @13\n"); // the line of the pin's "P" record
 }
 
 TEST(ImportPinsTest, NoConnectWhoseTranslationIsNotNCIsReported) {
@@ -208,7 +208,7 @@ TEST(ImportPinsTest, NoConnectWhoseTranslationIsNotNCIsReported) {
     ScopedSettings settings(SettingsBuilder().translation(pinTypes, "NOCONN", {"NC"}));
     TempFile file("V 51\nP 1 0 0 20 0 0 2 0\nL 25 0 8 0 1 0 1 0 NC\nE\n");
     ImportRun run(file.path());
-    EXPECT_EQ(dumpMessages(run.status), "319 NOCONN\n");
+    EXPECT_EQ(dumpMessages(run.status), "319 NOCONN @2\n");
     EXPECT_NE(dumpSymbol(*run.symbol).find("port NC scalar type=NC "), std::string::npos);
 }
 

@@ -186,15 +186,22 @@ TEST(CliCommands, WarningsNameTheFileAndLineAndTheCatalogue) {
     auto gate = runTarvex({"convert", fixture("gate.3"), "-o", "-"});
     EXPECT_EQ(gate.exitCode, 0);
     EXPECT_EQ(withoutPath(gate.err, fixture("gate.3")),
-              "FILE: warning: pin named NC has pin type \"IN\"; its pin type is set to NC [kxj "
-              "319]\n"
-              "FILE: warning: pin without a name; it is named \"pin_name\" [kxj 239]\n");
+              "FILE:33: warning: pin named NC has pin type \"IN\"; its pin type is set to NC "
+              "[kxj 319]\n"
+              "FILE:36: warning: pin without a name; it is named \"pin_name\" [kxj 239]\n");
     auto power = runTarvex({"import", fixture("power.1")});
     EXPECT_EQ(power.exitCode, 0);
     EXPECT_EQ(withoutPath(power.err, fixture("power.1")),
               "FILE:3: warning: unsupported block type in \"Y\" record (only 0 to 4 are known); "
               "reading goes on [kxj 247]\n");
     EXPECT_NE(power.out.find("\"number\": \"247\""), std::string::npos);
+    EXPECT_NE(power.out.find("\"line\": 3"), std::string::npos);
+    // The export's warning about a pin points at the pin's "P" record too.
+    auto bus = runTarvex({"convert", fixture("shortbus.1"), "-o", "-"});
+    EXPECT_EQ(bus.exitCode, 0);
+    EXPECT_EQ(withoutPath(bus.err, fixture("shortbus.1")),
+              "FILE:7: warning: pin number \"[1:2:3]\" of bus A does not give one number per "
+              "member (4 members); no pin number is written for it [kxj 901]\n");
 }
 
 TEST(CliCommands, ExitStatuses) {
