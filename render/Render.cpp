@@ -11,23 +11,29 @@
 // - Line styles are the host's style numbers (0 solid, 1 dashed, 2 dotted,
 //   3 dash-dot, 4 long dash); widths are file codes, drawn as 1.2 px plus one
 //   px per code (at most 10), whatever the zoom.
+// - Texts stand where the file put them: the location is the anchor that the
+//   justification names, turned with the text. Justification codes 1 to 9
+//   are a 3 by 3 grid: (code - 1) / 3 gives the anchor along the reading
+//   (start, middle, end), (code - 1) % 3 across it (baseline, middle, top of
+//   the capitals). So 1 is the start of the baseline, 5 the centre, 9 the top
+//   end. Other codes read as 1.
 // - Rotation codes 0 to 3 turn a text by 0, 90, 180 and 270 degrees counter-
-//   clockwise. Codes 4 to 7 are the mirrored forms; a mirrored text would not
-//   be readable, so they are drawn like code - 4. A multiple of 90 above 7 is
-//   taken as degrees; any other value draws the text unrotated.
-// - Justification codes 1 to 9 are a 3 by 3 grid: (code - 1) / 3 gives the
-//   horizontal anchor (start, middle, end), (code - 1) % 3 the vertical one
-//   (baseline, middle, top). So 1 puts the location at the start of the
-//   baseline, 5 in the centre, 9 at the top end. Other codes read as 1.
-// - Visibility of a property: 0 hidden, 1 the value, 2 the name, 3 name=value;
+//   clockwise, 4 to 7 are 0 to 3 of the text mirrored (it runs the other way
+//   from its anchor). A multiple of 90 above 7 is taken as degrees; any other
+//   value draws the text unrotated. Every text is drawn readable, as
+//   schematic editors show it, over the place its code gives it: 2 reads like
+//   0 and 3 like 1 with the anchor on the opposite corner, the mirrored codes
+//   like the plain ones with the anchor at the other end.
+// - Visibility of a property: 0 hidden, 1 NAME=VALUE, 2 the name, 3 the value;
 //   other non-zero codes show the value. Hidden ones appear with --hidden as
-//   name=value, faded.
-// - A pin is its pin line, its name (the port's name without the host's
-//   low-assertion backslash; a low-asserted name is overlined and its pin gets
-//   a bubble at the body end, unless the symbol draws one there itself: a
-//   circle through or around the end), its pin number ("$PN") and its other displayed
-//   attributes. The name is placed as its "PIN_TEXT" property shows it, or at
-//   the pin's name location when there is none, in the pin's label size.
+//   NAME=VALUE, faded. The pin number goes by its name in the file, "#".
+// - A pin is its pin line, its name (the label as the file wrote it, its pin
+//   text: «COUNT[23:00]», «D0»), its pin number and its other displayed
+//   attributes. A low-asserted name gets a bar over it, drawn as a line so
+//   that every SVG viewer shows it, and its pin a bubble at the body end,
+//   unless the symbol draws one there itself: a circle through or around the
+//   end. The name is placed as its "PIN_TEXT" property shows it, or at the
+//   pin's name location when there is none, in the pin's label size.
 #include "Render.h"
 
 #include "NqDisplayAttr.h"
@@ -57,6 +63,11 @@ constexpr double kCharWidth = 0.6;
 constexpr double kLineSpacing = 1.2;
 /// Height of the capitals above the baseline, in text heights.
 constexpr double kAscent = 0.75;
+/// Depth of the descenders below the baseline, in text heights.
+constexpr double kDescent = 0.25;
+/// Space between the capitals and an overbar, and the bar's width, in text heights.
+constexpr double kOverbarGap = 0.12;
+constexpr double kOverbarWidth = 0.08;
 
 void appendNumber(std::string& out, double value) {
     if (!std::isfinite(value)) {
@@ -200,18 +211,39 @@ struct TextStyle {
     const char* cssClass = "text";
 };
 
-/// The angle in degrees of a rotation code or value (see the file comment).
-int rotationDegrees(int code) {
-    if (code >= 0 && code <= 3) {
-        return code * 90;
+/// How a text reads on the picture: its rotation and justification codes in
+/// the readable form that covers the same place (see the file comment).
+struct Reading {
+    bool upward = false; ///< reads bottom to top; else left to right
+    int along = 0;       ///< the anchor along the reading: 0 start, 1 middle, 2 end
+    int across = 0;      ///< the anchor across it: 0 baseline, 1 middle, 2 top
+};
+
+Reading readingOf(int rotation, int justification) {
+    int code = justification >= 1 && justification <= 9 ? justification : 1;
+    Reading out;
+    out.along = (code - 1) / 3;
+    out.across = (code - 1) % 3;
+    int turns = 0;
+    if (rotation >= 0 && rotation <= 7) {
+        turns = rotation;
+    } else if (rotation > 7 && rotation % 90 == 0) {
+        turns = (rotation / 90) % 4; // degrees
     }
-    if (code >= 4 && code <= 7) {
-        return (code - 4) * 90;
+    if (turns >= 4) {
+        // Mirrored: the text runs the other way from its anchor.
+        out.along = 2 - out.along;
+        turns -= 4;
     }
-    if (code > 7 && code % 90 == 0) {
-        return code % 360;
+    if (turns >= 2) {
+        // Upside down or reading downward: the same place read the right way
+        // up, with the anchor on the opposite corner.
+        out.along = 2 - out.along;
+        out.across = 2 - out.across;
+        turns -= 2;
     }
-    return 0;
+    out.upward = turns == 1;
+    return out;
 }
 
 int codeOf(const UxTypeValue* value, int fallback) {
@@ -404,91 +436,91 @@ void SvgPainter::text(std::string_view value, double x, double y, const TextStyl
     if (!std::isfinite(size) || size < 1) {
         size = 1; // a zero height would make the text vanish without a trace
     }
-    int just = style.justification >= 1 && style.justification <= 9 ? style.justification : 1;
-    int horizontal = (just - 1) / 3; // 0 start, 1 middle, 2 end
-    int vertical = (just - 1) % 3;   // 0 baseline, 1 middle, 2 top
-    int degrees = rotationDegrees(style.rotation);
-
+    Reading reading = readingOf(style.rotation, style.justification);
     std::vector<std::string_view> lines = splitLines(value);
     size_t longest = 0;
     for (std::string_view line : lines) {
         longest = std::max(longest, displayLength(line));
     }
+    // The block of lines in its own frame: u along the reading, v up across
+    // it, the anchor at the origin.
     double n = static_cast<double>(lines.size());
     double step = size * kLineSpacing;
-    double block = size + (n - 1) * step; // first line's top to last baseline
-    // Baseline of the first line relative to the location, upward positive.
+    double block = kAscent * size + (n - 1) * step; // first line's top to last baseline
     double firstBaseline = 0;
-    if (vertical == 0) {
+    if (reading.across == 0) {
         firstBaseline = (n - 1) * step;
-    } else if (vertical == 1) {
+    } else if (reading.across == 1) {
         firstBaseline = block / 2 - kAscent * size;
     } else {
         firstBaseline = -kAscent * size;
     }
+    auto startOf = [&](double width) { return -width * reading.along / 2.0; };
+    // A frame point in symbol coordinates: reading upward turns the frame a
+    // quarter counter-clockwise.
+    auto at = [&](double u, double v, double& px, double& py) {
+        px = reading.upward ? x - v : x + u;
+        py = reading.upward ? y + u : y + v;
+    };
 
-    // Extent: the block's corners turned about the location.
     double width = static_cast<double>(longest) * kCharWidth * size;
-    double left = -width * horizontal / 2.0;
-    double top = firstBaseline + kAscent * size;
-    double bottom = firstBaseline - (n - 1) * step - (1 - kAscent) * size;
-    double rad = degrees * std::numbers::pi / 180.0;
-    double c = std::cos(rad), s = std::sin(rad);
-    for (double dx : {left, left + width}) {
-        for (double dy : {bottom, top}) {
-            extent_.add(x + dx * c - dy * s, y + dx * s + dy * c);
+    for (double u : {startOf(width), startOf(width) + width}) {
+        for (double v :
+             {firstBaseline + kAscent * size, firstBaseline - (n - 1) * step - kDescent * size}) {
+            double px, py;
+            at(u, v, px, py);
+            extent_.add(px, py);
         }
     }
 
-    body_ += "<text class=\"";
-    body_ += style.cssClass;
-    if (style.faded) {
-        body_ += " hidden";
-    }
-    body_ += '"';
-    attr("x", x);
-    attr("y", -y);
-    attr("font-size", size);
-    body_ += " fill=\"";
-    body_ += colorOfCode(style.color);
-    body_ += '"';
-    if (horizontal > 0) {
-        body_ += horizontal == 1 ? " text-anchor=\"middle\"" : " text-anchor=\"end\"";
-    }
-    if (style.overline) {
-        body_ += " text-decoration=\"overline\"";
-    }
-    if (degrees != 0) {
-        body_ += " transform=\"rotate(";
-        appendNumber(body_, -degrees);
-        body_ += ' ';
-        point(x, y);
-        body_ += ")\"";
-    }
-    body_ += '>';
-    if (lines.size() == 1) {
-        // The baseline offset of a single line goes into y directly.
-        if (firstBaseline != 0) {
-            body_ += "<tspan";
-            attr("x", x);
-            attr("y", -(y + firstBaseline));
-            body_ += '>';
-            appendEscaped(body_, lines[0]);
-            body_ += "</tspan>";
-        } else {
-            appendEscaped(body_, lines[0]);
+    const char* color = colorOfCode(style.color);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        double baseline = firstBaseline - static_cast<double>(k) * step;
+        double px, py;
+        at(0, baseline, px, py);
+        body_ += "<text class=\"";
+        body_ += style.cssClass;
+        if (style.faded) {
+            body_ += " hidden";
         }
-    } else {
-        for (size_t k = 0; k < lines.size(); ++k) {
-            body_ += "<tspan";
-            attr("x", x);
-            attr("y", -(y + firstBaseline - static_cast<double>(k) * step));
-            body_ += '>';
-            appendEscaped(body_, lines[k]);
-            body_ += "</tspan>";
+        body_ += '"';
+        attr("x", px);
+        attr("y", -py);
+        attr("font-size", size);
+        body_ += " fill=\"";
+        body_ += color;
+        body_ += '"';
+        if (reading.along > 0) {
+            body_ += reading.along == 1 ? " text-anchor=\"middle\"" : " text-anchor=\"end\"";
+        }
+        if (reading.upward) {
+            body_ += " transform=\"rotate(-90 ";
+            point(px, py);
+            body_ += ")\"";
+        }
+        body_ += '>';
+        appendEscaped(body_, lines[k]);
+        body_ += "</text>\n";
+        if (style.overline && !lines[k].empty()) {
+            // A line, not text-decoration, which not every SVG viewer draws.
+            double lineWidth = static_cast<double>(displayLength(lines[k])) * kCharWidth * size;
+            double u1 = startOf(lineWidth), v = baseline + (kAscent + kOverbarGap) * size;
+            double x1, y1, x2, y2;
+            at(u1, v, x1, y1);
+            at(u1 + lineWidth, v, x2, y2);
+            body_ += "<line class=\"overbar";
+            if (style.faded) {
+                body_ += " hidden";
+            }
+            body_ += "\" stroke=\"";
+            body_ += color;
+            body_ += '"';
+            attr("stroke-width", kOverbarWidth * size);
+            closeLine(x1, y1, x2, y2);
+            extent_.add(x1, y1);
+            extent_.add(x2, y2);
         }
     }
-    body_ += "</text>\n";
 }
 
 /// Adds to the extent an elliptic arc from startDeg over sweepDeg (counter-
@@ -610,19 +642,31 @@ void SvgPainter::paintThreePointArc(const NqArc& arc) {
     arcExtent(ax + ux, ay + uy, r, r, t1 * deg, (counterClockwise ? sweep : -sweep) * deg);
 }
 
+/// The name a property goes by in the file: the pin number is "#" there.
+std::string_view fileNameOf(const NqProperty& property) {
+    const std::string& name = property.getName()->str();
+    return name == "$PN" ? std::string_view("#") : std::string_view(name);
+}
+
 /// The text a property shows for its visibility code (see the file comment).
 std::string propertyText(const NqProperty& property, int visibility) {
-    const std::string& name = property.getName()->str();
+    std::string_view name = fileNameOf(property);
     const std::string& value = property.value().str();
     switch (visibility) {
     case 2:
-        return name;
-    case 0:
-    case 3:
-        return name + "=" + value;
+        return std::string(name);
+    case 0: // hidden: drawn only with --hidden, and then in full
+    case 1:
+        return std::string(name) + "=" + value;
     default:
         return value;
     }
+}
+
+/// The y at which the file put a text that the model holds at y: the import
+/// keeps a text of rotation code 0 lower by its size, so that is undone here.
+double fileYOf(double y, int rotation, double size) {
+    return rotation == 0 ? y + size : y;
 }
 
 void SvgPainter::paintProperty(const NqProperty& property, const char* cssClass) {
@@ -641,26 +685,41 @@ void SvgPainter::paintProperty(const NqProperty& property, const char* cssClass)
     style.color = codeOf(display->getColor(), 2);
     style.faded = visibility == 0;
     style.cssClass = cssClass;
-    text(propertyText(property, visibility), display->getX(), display->getY(), style);
+    text(propertyText(property, visibility), display->getX(),
+         fileYOf(display->getY(), style.rotation, display->getCharHeight()), style);
 }
 
-/// The port's name as the pin shows it: a bundle with its index range, and
-/// without the host's low-assertion backslash.
-std::string pinLabel(const NqPort& port, bool& lowAsserted) {
-    std::string name = port.getName()->str();
-    if (const auto* bundle = dynamic_cast<const NqPortBundled*>(&port)) {
-        name += '<';
-        name += std::to_string(bundle->getLeftIndex());
-        name += "..";
-        name += std::to_string(bundle->getRightIndex());
-        name += '>';
-    }
-    UxString host(name);
+/// The port's name in the file's form, as its label shows it: the pin text
+/// (the label as the file wrote it, «COUNT[23:00]», «D0»), or for a port
+/// without one its name with any bit range in brackets. lowAsserted tells
+/// whether the pin is low-asserted; the name then comes without its marks
+/// (the host's backslash, the label's "*"), since the bar over it says so.
+std::string pinLabel(const NqPort& port, const NqProperty* pinText, bool& lowAsserted) {
+    UxString host(port.getName()->str());
     lowAsserted = NqStrategyPort::isLowAsserted(&host);
+    std::string name;
+    if (pinText) {
+        name = pinText->value().str();
+        if (lowAsserted && !name.empty() && name.back() == '*') {
+            name.pop_back();
+        }
+        return name;
+    }
+    name = host.str();
+    if (const auto* bundle = dynamic_cast<const NqPortBundled*>(&port)) {
+        name += '[';
+        name += std::to_string(bundle->getLeftIndex());
+        name += ':';
+        name += std::to_string(bundle->getRightIndex());
+        name += ']';
+    } else if (size_t open = name.rfind('<'); open != std::string::npos && name.back() == '>') {
+        name[open] = '[';
+        name.back() = ']';
+    }
     if (lowAsserted) {
         if (!name.empty() && name.back() == '\\') {
             name.pop_back();
-        } else if (size_t k = name.rfind("\\<"); k != std::string::npos) {
+        } else if (size_t k = name.rfind("\\["); k != std::string::npos) {
             name.erase(k, 1);
         }
     }
@@ -676,8 +735,10 @@ void SvgPainter::paintPort(const NqPort& port) {
     if (!shown && !options_.hidden) {
         return;
     }
+    NqProperty* pinText = nullptr;
+    port.getProperty("PIN_TEXT", pinText);
     bool lowAsserted = false;
-    std::string label = pinLabel(port, lowAsserted);
+    std::string label = pinLabel(port, pinText, lowAsserted);
     const NqPinShape* shape = display->getPinShape();
     if (shape && shape->getLineStyleName().compare("Line-Dot") == 0) {
         lowAsserted = true;
@@ -719,26 +780,29 @@ void SvgPainter::paintPort(const NqPort& port) {
     }
 
     // The name, where "PIN_TEXT" shows it.
-    NqProperty* pinText = nullptr;
-    port.getProperty("PIN_TEXT", pinText);
     TextStyle style;
     style.overline = lowAsserted;
     style.cssClass = "pin-name";
+    // The label's own size, as the file gives it and the export writes it
+    // back; "PIN_TEXT" carries the host's default pin text height.
+    style.size = display->getHeight();
     double x = display->getNameLocX(), y = display->getNameLocY();
     bool nameShown = true;
     if (pinText && pinText->getDisplayAttr()) {
         const NqDisplayAttrProperty* at = pinText->getDisplayAttr();
-        x = at->getX();
-        y = at->getY();
-        // The label's own size, as the file gives it and the export writes it
-        // back; "PIN_TEXT" carries the host's default pin text height.
-        style.size = display->getHeight() > 0 ? display->getHeight() : at->getCharHeight();
+        if (style.size <= 0) {
+            style.size = at->getCharHeight();
+        }
         style.rotation = codeOf(at->getRotation(), 0);
         style.justification = codeOf(at->getJustification(), 1);
         style.color = codeOf(at->getColor(), 2);
         nameShown = codeOf(at->getPropVisibility(), 0) != 0;
+        x = at->getX();
+        // Only the labels of pins on the top and bottom edges were lowered.
+        int side = display->getPinSide();
+        y = side == 0 || side == 1 ? fileYOf(at->getY(), style.rotation, display->getHeight())
+                                   : at->getY();
     } else {
-        style.size = display->getHeight();
         style.rotation = codeOf(display->getRotation(), 0);
         style.justification = codeOf(display->getJustification(), 1);
     }
@@ -806,7 +870,8 @@ void SvgPainter::paintObject(const UxObject* object) {
         style.justification = codeOf(comment->getJustification(), 1);
         style.color = codeOf(comment->getColor(), 2);
         style.cssClass = "comment";
-        text(comment->text().str(), at.getX(), at.getY(), style);
+        text(comment->text().str(), at.getX(),
+             fileYOf(at.getY(), style.rotation, comment->getCharHeight()), style);
     } else if (const auto* property = dynamic_cast<const NqProperty*>(object)) {
         paintProperty(*property, "property");
     } else if (const auto* port = dynamic_cast<const NqPort*>(object)) {
@@ -915,6 +980,7 @@ std::string SvgPainter::finish(const NqSymbol& symbol) {
            "<style>\n"
            "line,polyline,polygon,path,circle,ellipse,rect{fill:none;"
            "vector-effect:non-scaling-stroke;stroke-linecap:round;stroke-linejoin:round}\n"
+           "line.overbar{vector-effect:none;stroke-linecap:butt}\n"
            "text{font-family:'DejaVu Sans Mono',monospace;white-space:pre}\n"
            "rect.bbox{stroke:#9aa5b1;stroke-width:1;stroke-dasharray:4 3}\n"
            "rect.background{stroke:none;fill:#fff}\n"

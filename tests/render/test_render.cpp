@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <string>
@@ -239,9 +240,10 @@ struct Model {
                              DomainFile, nullptr, false, nullptr);
     }
 
-    /// A pin on side 2 (pin line toward +x) with its name shown or not.
+    /// A pin on side 2 (pin line toward +x) with its name shown or not;
+    /// label is the pin text, the label as the file wrote it (default: name).
     NqPort* pin(const char* name, int x, int y, int stub, bool nameShown = true,
-                const char* style = "Line") {
+                const char* style = "Line", const char* label = nullptr) {
         // Where the name goes, saturated for the tests of huge coordinates.
         int nameX = static_cast<int>(std::min<long long>(INT_MAX, 5LL + x + stub));
         NqPort* port =
@@ -250,7 +252,7 @@ struct Model {
         NqDisplayAttrSymbolPort* attr = port->getDisplayAttrSymbolPort();
         attr->setPinSide(2);
         attr->getPinShape()->buildPinLine(style, attr, 0, stub, 0, DomainFile);
-        NqProperty* pinText = port->addProperty("PIN_TEXT", name);
+        NqProperty* pinText = port->addProperty("PIN_TEXT", label ? label : name);
         auto* display = new NqDisplayAttrProperty(nameX, y, 10, 0, 2, nameShown ? 3 : 0);
         display->setColor(new UxColor(DomainFile, 2));
         pinText->setDisplayAttr(display);
@@ -288,7 +290,7 @@ TEST(RenderSvg, NastyTextsGiveWellFormedXml) {
     const char nasty[] = "<script>&amp;\"q\" 'a' \x01\x1f\x7f \xff\xfe caf\xc3\xa9 \xef\xbf\xbe";
     m.text(nasty, 10, 10);
     m.text("two\nlines & <more>\r\nthird", 10, 40);
-    m.prop("N<&>", "V\"'\x02", 20, 20, 3);
+    m.prop("N<&>", "V\"'\x02", 20, 20, 1);
     m.pin("<A&\"B'>", 0, 0, 10);
     std::string withNul("nul");
     withNul += '\0';
@@ -305,9 +307,9 @@ TEST(RenderSvg, NastyTextsGiveWellFormedXml) {
     EXPECT_NE(svg.find("caf\xc3\xa9"), std::string::npos);
     EXPECT_NE(svg.find("\xc3\xbf\xc3\xbe"), std::string::npos);
     // Each line of a comment text is a line of its own.
-    EXPECT_NE(svg.find(">two</tspan>"), std::string::npos);
-    EXPECT_NE(svg.find(">lines &amp; &lt;more&gt;</tspan>"), std::string::npos);
-    EXPECT_NE(svg.find(">third</tspan>"), std::string::npos);
+    EXPECT_NE(svg.find(">two</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">lines &amp; &lt;more&gt;</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">third</text>"), std::string::npos);
 }
 
 TEST(RenderSvg, EscapeXmlTable) {
@@ -335,7 +337,7 @@ TEST(RenderSvg, FlipsTheYAxis) {
     Model m;
     m.box(0, 0, 100, 50);
     m.dmpi->addLine(0, 0, 10, 40, 2, 0, 0, DomainFile, nullptr, false, nullptr, 0);
-    m.text("TOP", 5, 45);
+    m.text("TOP", 5, 35); // held a text height below where the file put it
     std::string svg = render(m);
     // File y grows upward: a point 40 above the origin is 40 above it on screen.
     EXPECT_NE(svg.find("x1=\"0\" y1=\"0\" x2=\"10\" y2=\"-40\""), std::string::npos) << svg;
@@ -413,11 +415,11 @@ TEST(RenderSvg, CentreFormArcs) {
 
 TEST(RenderSvg, HiddenPropertiesAndPinsOnlyWithHidden) {
     Model m;
-    m.prop("REF", "U1", 0, 0, 1);
+    m.prop("REF", "U1", 0, 0, 3);
     m.prop("SECRET", "s3cr3t", 0, 20, 0);
     m.symbol->addProperty("QMV_VRTO_VIEWLOGIC_ORIGIN_X", "12345"); // not a displayed property
     NqPort* shown = m.pin("SHOWN", 0, 40, 10);
-    m.prop("$PN", "42", 5, 42, 1, shown);
+    m.prop("$PN", "42", 5, 42, 3, shown);
     m.prop("$PN", "43", 5, 62, 0, m.pin("QUIETNAME", 0, 60, 10, false));
     m.pin("GHOST", 0, 80, 10)->setDisplayed(false);
 
@@ -431,95 +433,63 @@ TEST(RenderSvg, HiddenPropertiesAndPinsOnlyWithHidden) {
     // The pin whose name is hidden still has its pin line.
     EXPECT_NE(plain.find("x1=\"0\" y1=\"-60\" x2=\"10\" y2=\"-60\""), std::string::npos);
 
+    // With --hidden, hidden texts come faded and in full, the pin number
+    // under its name in the file.
     std::string all = render(m, true);
     EXPECT_NE(all.find("<text class=\"property hidden\""), std::string::npos);
     EXPECT_NE(all.find("SECRET=s3cr3t"), std::string::npos);
     EXPECT_NE(all.find("<text class=\"pin-name hidden\""), std::string::npos);
-    EXPECT_NE(all.find("$PN=43"), std::string::npos);
+    EXPECT_NE(all.find(">#=43<"), std::string::npos);
     EXPECT_NE(all.find("<g class=\"pin hidden\">"), std::string::npos);
     EXPECT_NE(all.find("GHOST"), std::string::npos);
     EXPECT_EQ(all.find("12345"), std::string::npos);
+    EXPECT_EQ(all.find("$PN"), std::string::npos);
 }
 
 TEST(RenderSvg, PropertyVisibilityCodes) {
     struct Case {
+        const char* name;
         int visibility;
         const char* shown;
-    } cases[] = {{1, ">val<"}, {2, ">NAME<"}, {3, ">NAME=val<"}, {7, ">val<"}};
-    for (const Case& c : cases) {
-        Model m;
-        m.prop("NAME", "val", 0, 0, c.visibility);
-        EXPECT_NE(render(m).find(c.shown), std::string::npos) << c.visibility;
-    }
-}
-
-TEST(RenderSvg, LowAssertedPinsAreOverlinedWithABubble) {
-    Model m;
-    m.pin("RESET\\", 0, 0, 20, true, "Line-Dot");
-    m.pin("D\\<3>", 0, 20, 20);
-    m.pin("PLAIN", 0, 40, 20);
-    std::string svg = render(m);
-    // The host's backslash is not drawn.
-    EXPECT_EQ(svg.find('\\'), std::string::npos) << svg;
-    std::regex overlined("text-decoration=\"overline\"><tspan[^>]*>(RESET|D&lt;3&gt;)</tspan>");
-    EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), overlined),
-                            std::sregex_iterator()),
-              2)
-        << svg;
-    std::regex plain("<text [^>]*>(<tspan[^>]*>)?PLAIN<");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(svg, match, plain));
-    EXPECT_EQ(match.str().find("overline"), std::string::npos);
-    // Both low-asserted pins get a bubble at the body end, the plain one none.
-    size_t bubbles = 0;
-    for (size_t at = svg.find("class=\"bubble\""); at != std::string::npos;
-         at = svg.find("class=\"bubble\"", at + 1)) {
-        ++bubbles;
-    }
-    EXPECT_EQ(bubbles, 2u);
-
-    // A symbol that draws its own bubble at the pin's end gets no second one.
-    Model own;
-    own.pin("RESET\\", 0, 0, 20, true, "Line-Dot");
-    own.dmpi->addArc(24, 0, 4, 4, 0.0, 360.0, 2, DomainFile, nullptr, false, nullptr);
-    std::string drawn = render(own);
-    EXPECT_EQ(drawn.find("class=\"bubble\""), std::string::npos) << drawn;
-    EXPECT_NE(drawn.find("x1=\"0\" y1=\"0\" x2=\"20\" y2=\"0\""), std::string::npos) << drawn;
-}
-
-TEST(RenderSvg, TextRotationAndJustification) {
-    struct Case {
-        int rotation, justification;
-        const char* transform; // null: none
-        const char* anchor;    // null: start
     } cases[] = {
-        {0, 1, nullptr, nullptr},
-        {1, 1, "rotate(-90 10,-20)", nullptr},
-        {2, 5, "rotate(-180 10,-20)", "middle"},
-        {3, 9, "rotate(-270 10,-20)", "end"},
-        {5, 1, "rotate(-90 10,-20)", nullptr}, // mirrored: drawn like code 1
-        {0, 0, nullptr, nullptr},              // unknown justification: like 1
-        {0, 12, nullptr, nullptr},
+        {"NAME", 1, ">NAME=val<"}, {"NAME", 2, ">NAME<"}, {"NAME", 3, ">val<"},
+        {"NAME", 7, ">val<"},      {"$PN", 1, ">#=val<"}, {"$PN", 2, ">#<"},
+        {"$PN", 3, ">val<"},
     };
     for (const Case& c : cases) {
         Model m;
-        m.text("ABC", 10, 20, c.rotation, c.justification);
+        m.prop(c.name, "val", 0, 0, c.visibility);
         std::string svg = render(m);
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(svg, match, std::regex("<text class=\"comment\"[^>]*>")));
-        std::string tag = match.str();
-        if (c.transform) {
-            EXPECT_NE(tag.find(std::string("transform=\"") + c.transform + "\""), std::string::npos)
-                << tag;
-        } else {
-            EXPECT_EQ(tag.find("transform"), std::string::npos) << tag;
+        EXPECT_NE(svg.find(c.shown), std::string::npos) << c.name << " " << c.visibility << svg;
+    }
+}
+
+TEST(RenderSvg, PinNamesAreTheFileLabels) {
+    struct Case {
+        const char* port;  // the host's name
+        const char* label; // the pin text; null: none
+        const char* shown;
+    } cases[] = {
+        {"COUNT", "COUNT[23:00]", ">COUNT[23:00]<"},
+        {"D<0>", "D0", ">D0<"},
+        {"Q<3>", "Q[3]", ">Q[3]<"},
+        {"RESET\\", "RESET*", ">RESET<"}, // the label's mark becomes the bar
+        {"RESET\\", "RESET", ">RESET<"},  // low-asserted by the pin record only
+        {"STAR*", "STAR*", ">STAR*<"},    // a star that is part of the name
+        {"A<7>", nullptr, ">A[7]<"},
+        {"EN\\", nullptr, ">EN<"},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        NqPort* port = m.pin(c.port, 0, 0, 20, true, "Line", c.label ? c.label : "");
+        if (!c.label) {
+            NqProperty* pinText = nullptr;
+            port->getProperty("PIN_TEXT", pinText);
+            port->deleteProperty(pinText);
         }
-        if (c.anchor) {
-            EXPECT_NE(tag.find(std::string("text-anchor=\"") + c.anchor + "\""), std::string::npos)
-                << tag;
-        } else {
-            EXPECT_EQ(tag.find("text-anchor"), std::string::npos) << tag;
-        }
+        std::string svg = render(m);
+        EXPECT_NE(svg.find(c.shown), std::string::npos) << c.port << "\n" << svg;
+        EXPECT_EQ(svg.find('\\'), std::string::npos) << c.port;
     }
 }
 
@@ -579,6 +549,27 @@ TEST(RenderSvg, ColourCodesUseThePalette) {
         << svg;
 }
 
+TEST(RenderSvg, LowAssertedPinsGetABubbleUnlessTheSymbolDrawsOne) {
+    Model m;
+    m.pin("RESET\\", 0, 0, 20, true, "Line-Dot", "RESET*");
+    m.pin("D\\<3>", 0, 20, 20, true, "Line", "D3");
+    m.pin("PLAIN", 0, 40, 20);
+    std::string svg = render(m);
+    size_t bubbles = 0;
+    for (size_t at = svg.find("class=\"bubble\""); at != std::string::npos;
+         at = svg.find("class=\"bubble\"", at + 1)) {
+        ++bubbles;
+    }
+    EXPECT_EQ(bubbles, 2u) << svg;
+
+    Model own;
+    own.pin("RESET\\", 0, 0, 20, true, "Line-Dot", "RESET*");
+    own.dmpi->addArc(24, 0, 4, 4, 0.0, 360.0, 2, DomainFile, nullptr, false, nullptr);
+    std::string drawn = render(own);
+    EXPECT_EQ(drawn.find("class=\"bubble\""), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("x1=\"0\" y1=\"0\" x2=\"20\" y2=\"0\""), std::string::npos) << drawn;
+}
+
 // ---- A file imported and drawn, as `tarvex render` does it.
 
 TEST(RenderSvg, ImportedFixtureDrawsEveryKindOfObject) {
@@ -594,11 +585,343 @@ TEST(RenderSvg, ImportedFixtureDrawsEveryKindOfObject) {
     for (const char* part :
          {"<rect class=\"bbox\"", "<line ", "<polyline ", "<circle ", "<path ", "class=\"comment\"",
           "class=\"property\"", "class=\"pin-name\"", "class=\"pin-number\"", "class=\"bubble\"",
-          ">U?<", ">CLK<", ">DATA&lt;0&gt;<"}) {
+          ">REF=U?<", ">CLK<", ">DATA0<", ">#=1<"}) {
         EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
     }
     EXPECT_EQ(svg.find("HIDDENVALUE"), std::string::npos);
     EXPECT_EQ(countPins(*symbol.symbol), 3);
+}
+
+// ---- Reading a picture back: where its texts and lines are, in symbol units
+// (y up). A text's box is laid out as an SVG viewer lays out one line of the
+// monospace font: 0.6 of the font size per character, capitals 0.75 high on
+// the baseline, placed by text-anchor and turned by the element's rotate().
+
+constexpr double kCharWidth = 0.6;
+constexpr double kCapHeight = 0.75;
+
+struct Box {
+    double left = 0, bottom = 0, right = 0, top = 0;
+    double centreX() const { return (left + right) / 2; }
+    double centreY() const { return (bottom + top) / 2; }
+    bool overlaps(const Box& o) const {
+        return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+    }
+    bool inside(const Box& o) const {
+        return left >= o.left && right <= o.right && bottom >= o.bottom && top <= o.top;
+    }
+};
+
+struct DrawnText {
+    std::string cssClass, text;
+    Box box;
+    bool upward = false; // turned a quarter counter-clockwise
+};
+
+struct DrawnLine {
+    std::string cssClass, stroke;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct DrawnPin {
+    std::vector<DrawnLine> lines; // the pin line first
+    std::vector<DrawnText> texts;
+};
+
+struct Drawing {
+    std::vector<DrawnText> texts; // all of them, pins' too
+    std::vector<DrawnLine> lines;
+    std::vector<DrawnPin> pins;
+
+    const DrawnText* find(const std::string& text) const {
+        for (const DrawnText& t : texts) {
+            if (t.text == text) {
+                return &t;
+            }
+        }
+        return nullptr;
+    }
+};
+
+std::string attrOf(const std::string& tag, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(tag, m, std::regex("\\s" + name + "=\"([^\"]*)\""))) {
+        return m[1].str();
+    }
+    return {};
+}
+
+double numberOf(const std::string& tag, const std::string& name) {
+    return std::strtod(attrOf(tag, name).c_str(), nullptr);
+}
+
+std::string unescaped(std::string text) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
+            text.replace(at, std::strlen(from), to);
+        }
+    }
+    return text;
+}
+
+DrawnText textOf(const std::string& tag, const std::string& content) {
+    DrawnText t;
+    t.cssClass = attrOf(tag, "class");
+    t.text = unescaped(content);
+    double x = numberOf(tag, "x"), y = numberOf(tag, "y"), size = numberOf(tag, "font-size");
+    double width = static_cast<double>(t.text.size()) * kCharWidth * size;
+    std::string anchor = attrOf(tag, "text-anchor");
+    double left = anchor == "middle" ? x - width / 2 : anchor == "end" ? x - width : x;
+    // Corners in picture coordinates (y down), then turned about the centre.
+    double xs[2] = {left, left + width}, ys[2] = {y - kCapHeight * size, y};
+    std::smatch m;
+    std::string transform = attrOf(tag, "transform");
+    bool turned = std::regex_match(transform, m, std::regex("rotate\\(-90 ([^,]+),([^)]+)\\)"));
+    EXPECT_TRUE(transform.empty() || turned) << transform;
+    t.upward = turned;
+    double cx = turned ? std::stod(m[1].str()) : 0, cy = turned ? std::stod(m[2].str()) : 0;
+    t.box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (double px : xs) {
+        for (double py : ys) {
+            // rotate(-90) about (cx, cy), y down: (x, y) goes to (cx + y - cy, cy - x + cx).
+            double qx = turned ? cx + (py - cy) : px;
+            double qy = turned ? cy - (px - cx) : py;
+            t.box.left = std::min(t.box.left, qx);
+            t.box.right = std::max(t.box.right, qx);
+            t.box.bottom = std::min(t.box.bottom, -qy);
+            t.box.top = std::max(t.box.top, -qy);
+        }
+    }
+    return t;
+}
+
+Drawing drawingOf(const std::string& svg) {
+    Drawing d;
+    std::regex element("<(text|line|g|/g)\\b([^>]*)>");
+    DrawnPin* pin = nullptr;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
+         it != std::sregex_iterator(); ++it) {
+        std::string kind = (*it)[1].str(), tag = (*it)[0].str();
+        if (kind == "g") {
+            if (attrOf(tag, "class").rfind("pin", 0) == 0) {
+                d.pins.emplace_back();
+                pin = &d.pins.back();
+            }
+        } else if (kind == "/g") {
+            pin = nullptr;
+        } else if (kind == "line") {
+            DrawnLine l{attrOf(tag, "class"), attrOf(tag, "stroke"), numberOf(tag, "x1"),
+                        -numberOf(tag, "y1"), numberOf(tag, "x2"),   -numberOf(tag, "y2")};
+            d.lines.push_back(l);
+            if (pin) {
+                pin->lines.push_back(l);
+            }
+        } else {
+            size_t start = static_cast<size_t>(it->position() + it->length());
+            std::string content = svg.substr(start, svg.find("</text>", start) - start);
+            d.texts.push_back(textOf(tag, content));
+            if (pin) {
+                pin->texts.push_back(d.texts.back());
+            }
+        }
+    }
+    return d;
+}
+
+double distanceToSegment(double px, double py, const DrawnLine& l) {
+    double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+    double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? std::clamp(((px - l.x1) * dx + (py - l.y1) * dy) / len2, 0.0, 1.0) : 0;
+    return std::hypot(px - (l.x1 + t * dx), py - (l.y1 + t * dy));
+}
+
+std::string drawnFixture(const char* name, bool hidden = false) {
+    std::string error;
+    EXPECT_TRUE(applySettings("", error)) << error;
+    LoadedSymbol symbol;
+    EXPECT_TRUE(importSymbol(std::string(TARVEX_FIXTURES) + "/render/" + name, {}, symbol, error))
+        << error;
+    if (!symbol.symbol) {
+        return {};
+    }
+    RenderOptions options;
+    options.hidden = hidden;
+    std::string svg = renderSvg(*symbol.symbol, options);
+    EXPECT_EQ(xmlProblem(svg), "");
+    return svg;
+}
+
+/// Where a text of one line of the given width and cap height lies when the
+/// file puts its anchor at (x, y) with these codes: the box in the text's own
+/// frame, anchored by the justification's column (start, middle, end) and row
+/// (baseline, middle, top), mirrored for codes 4 to 7, then turned a quarter
+/// counter-clockwise per rotation step.
+Box fileBoxOf(double x, double y, int rotation, int justification, double width, double cap) {
+    int along = (justification - 1) / 3, across = (justification - 1) % 3;
+    double u0 = -width * along / 2, v0 = -cap * across / 2;
+    Box out{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (double u : {u0, u0 + width}) {
+        for (double v : {v0, v0 + cap}) {
+            double pu = rotation >= 4 ? -u : u, pv = v;
+            for (int k = 0; k < rotation % 4; ++k) {
+                double t = pu;
+                pu = -pv;
+                pv = t;
+            }
+            out.left = std::min(out.left, x + pu);
+            out.right = std::max(out.right, x + pu);
+            out.bottom = std::min(out.bottom, y + pv);
+            out.top = std::max(out.top, y + pv);
+        }
+    }
+    return out;
+}
+
+TEST(RenderGeometry, EveryJustificationAndRotationSitsOnItsAnchor) {
+    Drawing d = drawingOf(drawnFixture("justify.1"));
+    // The anchors: the centres of the red crosses, one horizontal arm each.
+    std::vector<std::pair<double, double>> crosses;
+    for (const DrawnLine& l : d.lines) {
+        if (l.stroke == colorOfCode(1) && l.y1 == l.y2) {
+            crosses.emplace_back((l.x1 + l.x2) / 2, l.y1);
+        }
+    }
+    ASSERT_EQ(crosses.size(), 90u);
+    std::regex code("[JU]([1-9])R([0-7])");
+    size_t checked = 0;
+    for (const DrawnText& t : d.texts) {
+        std::smatch m;
+        if (!std::regex_match(t.text, m, code)) {
+            continue;
+        }
+        int justification = std::stoi(m[1].str()), rotation = std::stoi(m[2].str());
+        auto nearest = std::min_element(crosses.begin(), crosses.end(), [&](auto& a, auto& b) {
+            return std::hypot(a.first - t.box.centreX(), a.second - t.box.centreY()) <
+                   std::hypot(b.first - t.box.centreX(), b.second - t.box.centreY());
+        });
+        Box want = fileBoxOf(nearest->first, nearest->second, rotation, justification,
+                             4 * kCharWidth * 8, kCapHeight * 8);
+        const double tolerance = 0.05;
+        EXPECT_NEAR(t.box.left, want.left, tolerance) << t.text;
+        EXPECT_NEAR(t.box.right, want.right, tolerance) << t.text;
+        EXPECT_NEAR(t.box.bottom, want.bottom, tolerance) << t.text;
+        EXPECT_NEAR(t.box.top, want.top, tolerance) << t.text;
+        // Readable: left to right or bottom to top, never upside down.
+        EXPECT_EQ(t.upward, rotation % 2 == 1) << t.text;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 90u);
+}
+
+TEST(RenderGeometry, PinNumbersOnTheirLinesAndNamesInsideTheBody) {
+    Drawing d = drawingOf(drawnFixture("counter.1"));
+    ASSERT_EQ(d.pins.size(), 10u);
+    const Box body{40, 0, 200, 300};
+    for (const DrawnPin& pin : d.pins) {
+        ASSERT_FALSE(pin.lines.empty());
+        const DrawnText* name = nullptr;
+        const DrawnText* number = nullptr;
+        for (const DrawnText& t : pin.texts) {
+            (t.cssClass == "pin-name" ? name : number) = &t;
+        }
+        ASSERT_TRUE(name && number);
+        EXPECT_TRUE(name->box.inside(body)) << name->text;
+        double own = distanceToSegment(number->box.centreX(), number->box.centreY(), pin.lines[0]);
+        for (const DrawnPin& other : d.pins) {
+            if (&other != &pin) {
+                EXPECT_LT(own, distanceToSegment(number->box.centreX(), number->box.centreY(),
+                                                 other.lines[0]))
+                    << "number " << number->text << " of " << name->text;
+            }
+        }
+        EXPECT_LT(own, 6.0) << number->text;
+        EXPECT_FALSE(number->box.overlaps(name->box)) << name->text;
+    }
+}
+
+TEST(RenderGeometry, TextsShowWhatTheirVisibilityCodesSay) {
+    Drawing d = drawingOf(drawnFixture("counter.1"));
+    for (const char* shown : {"U?", "CNT24", "24BIT", "COUNT[23:00]", "D[23:00]", "28", "1"}) {
+        EXPECT_TRUE(d.find(shown)) << shown;
+    }
+    for (const DrawnText& t : d.texts) {
+        EXPECT_EQ(t.text.find('='), std::string::npos) << t.text;
+        EXPECT_EQ(t.text.find('#'), std::string::npos) << t.text;
+        EXPECT_EQ(t.text.find("REFDES"), std::string::npos) << t.text;
+        EXPECT_EQ(t.cssClass.find("hidden"), std::string::npos) << t.text;
+    }
+}
+
+TEST(RenderGeometry, HiddenColumnOnlyWithHiddenAndInItsPlace) {
+    const char* column[] = {"CLASS=IC",
+                            "PKG_TYPE=SO28",
+                            "POWER_PINS=(VCC:28)",
+                            "POWER_PINS_1=(GND:14)",
+                            "NC_PINS=(27)",
+                            "FOOTPRINT=SO28W",
+                            "DESCRIPTION=24-bit synchronous counter"};
+    std::string plain = drawnFixture("counter.1");
+    for (const char* text : column) {
+        EXPECT_EQ(plain.find(text), std::string::npos) << text;
+    }
+    Drawing d = drawingOf(drawnFixture("counter.1", true));
+    std::vector<Box> boxes;
+    double baseline = 200;
+    for (const char* text : column) {
+        const DrawnText* t = d.find(text);
+        ASSERT_TRUE(t) << text;
+        EXPECT_EQ(t->cssClass, "property hidden");
+        // Where the file put it: lower left at (260, y).
+        EXPECT_NEAR(t->box.left, 260, 0.01) << text;
+        EXPECT_NEAR(t->box.bottom, baseline, 0.01) << text;
+        baseline -= 10;
+        for (const Box& b : boxes) {
+            EXPECT_FALSE(t->box.overlaps(b)) << text;
+        }
+        boxes.push_back(t->box);
+    }
+}
+
+TEST(RenderGeometry, OverbarsAreLinesOverTheLowAssertedNames) {
+    std::string svg = drawnFixture("counter.1");
+    EXPECT_EQ(svg.find("text-decoration"), std::string::npos);
+    Drawing d = drawingOf(svg);
+    size_t bars = 0;
+    for (const DrawnPin& pin : d.pins) {
+        const DrawnText& name = pin.texts[0];
+        ASSERT_EQ(name.cssClass, "pin-name");
+        std::vector<const DrawnLine*> overbars;
+        for (const DrawnLine& l : pin.lines) {
+            if (l.cssClass == "overbar") {
+                overbars.push_back(&l);
+            }
+        }
+        bool low = name.text == "LOAD" || name.text == "RESET";
+        ASSERT_EQ(overbars.size(), low ? 1u : 0u) << name.text;
+        if (!low) {
+            continue;
+        }
+        ++bars;
+        const DrawnLine& bar = *overbars[0];
+        const Box& b = name.box;
+        if (name.upward) {
+            // Beside the capitals on their upper side, which is -x, all along.
+            EXPECT_EQ(bar.x1, bar.x2);
+            EXPECT_LT(bar.x1, b.left);
+            EXPECT_GT(bar.x1, b.left - 2);
+            EXPECT_NEAR(std::min(bar.y1, bar.y2), b.bottom, 0.01);
+            EXPECT_NEAR(std::max(bar.y1, bar.y2), b.top, 0.01);
+        } else {
+            EXPECT_EQ(bar.y1, bar.y2);
+            EXPECT_GT(bar.y1, b.top);
+            EXPECT_LT(bar.y1, b.top + 2);
+            EXPECT_NEAR(std::min(bar.x1, bar.x2), b.left, 0.01);
+            EXPECT_NEAR(std::max(bar.x1, bar.x2), b.right, 0.01);
+        }
+    }
+    EXPECT_EQ(bars, 2u);
 }
 
 } // namespace
