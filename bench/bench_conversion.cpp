@@ -1,179 +1,28 @@
-// Throughput of import, export and drawing on a large generated symbol and on
-// a generated library of small ones, next to a baseline that only reads the
-// same bytes and splits them into lines; and folder runs at several thread
-// counts.
-//
-// Every benchmark reports bytes/s of input and the counter x_baseline: how
-// many times the baseline's time over the same bytes it takes (1.0 would be
-// as fast as reading the lines; the baseline is measured once in the same
-// run, on the same machine state).
+// Import, export, JSON, drawing and folder runs through the library, each next
+// to the floor (reading the same bytes and splitting them into lines and
+// fields) measured alternately in the same run. Counters: x_floor, the
+// median time over the floor's median; floor_ms; peak_x, the peak heap of
+// one run over the input's size; speedup, for folder runs, against one thread.
 #include "BatchRun.h"
+#include "BenchInputs.h"
+#include "JsonFile.h"
+#include "Measure.h"
+#include "ModelJson.h"
+#include "OutputFile.h"
 #include "Pipeline.h"
 #include "Render.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <map>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
-namespace fs = std::filesystem;
+using namespace tarvex::bench;
 using namespace tarvex::cli;
 
 namespace {
-
-/// A symbol with `pins` pins, as many lines, arcs, circles and texts, and a
-/// polyline for every tenth pin.
-std::string symbolText(const std::string& name, int pins) {
-    std::ostringstream out;
-    int height = 20 * pins + 40;
-    out << "V 51\nK 1 " << name << "\nY 1\nD 0 0 400 " << height << "\nZ 0\ni " << pins << "\n";
-    out << "U 10 " << height + 10 << " 8 0 1 3 REF=U?\n";
-    out << "U 10 " << height + 20 << " 8 0 1 0 DESCRIPTION=a generated part for measuring\n";
-    out << "b 40 0 360 " << height << "\n";
-    for (int k = 0; k < pins; ++k) {
-        int y = 20 * k + 20;
-        int x = 40 + (k * 37) % 300;
-        bool right = k % 2 == 1;
-        out << "P " << k + 1 << (right ? " 400 " : " 0 ") << y << (right ? " 360 " : " 40 ") << y
-            << " 0 " << (right ? 3 : 2) << " " << (k % 7 == 0 ? 1 : 0) << "\n";
-        out << "L " << (right ? 355 : 45) << " " << y << " 8 0 " << (right ? 8 : 2) << " 0 1 0 P"
-            << k << "\n";
-        out << "A " << (right ? 380 : 20) << " " << y + 2 << " 6 0 4 1 #=" << k + 1 << "\n";
-        if (k % 3 == 0) {
-            out << "A " << (right ? 380 : 20) << " " << y << " 6 0 4 0 PINTYPE=IN\n";
-        }
-        out << "l 2 " << x << " " << y << " " << x + 20 << " " << y + 10 << "\n";
-        if (k % 4 == 0) {
-            out << "Q 3 0 1\n";
-        }
-        out << "a " << x << " " << y << " " << x + 5 << " " << y + 5 << " " << x + 10 << " " << y
-            << "\n";
-        out << "c " << x + 15 << " " << y << " 4\n";
-        out << "T " << x << " " << y + 4 << " 6 " << k % 4 << " " << 1 + k % 9 << " NOTE " << k
-            << "\n";
-        if (k % 10 == 0) {
-            out << "l 6 " << x << " " << y << " " << x + 5 << " " << y + 5 << " " << x + 10 << " "
-                << y << " " << x + 15 << " " << y + 5 << " " << x + 20 << " " << y << " " << x + 25
-                << " " << y + 5 << "\n";
-        }
-    }
-    out << "E\n";
-    return out.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-/// The generated inputs, made once and removed at exit.
-struct Inputs {
-    static constexpr int kLargePins = 30000;
-    static constexpr int kLibrarySymbols = 3000;
-
-    Inputs() {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root = pattern;
-        large = (root / "large.1").string();
-        writeFile(large, symbolText("large", kLargePins));
-        largeBytes = static_cast<std::int64_t>(fs::file_size(large));
-        library = root / "lib";
-        for (int s = 0; s < kLibrarySymbols; ++s) {
-            fs::path file =
-                library / ("family" + std::to_string(s % 20)) / ("part" + std::to_string(s) + ".1");
-            writeFile(file, symbolText("part" + std::to_string(s), 4 + s % 13));
-            libraryFiles.push_back(file.string());
-            libraryBytes += static_cast<std::int64_t>(fs::file_size(file));
-        }
-        std::string error;
-        if (!applySettings("", error)) {
-            std::fprintf(stderr, "settings: %s\n", error.c_str());
-            std::exit(1);
-        }
-    }
-    ~Inputs() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
-    fs::path root;
-    std::string large;
-    std::int64_t largeBytes = 0;
-    fs::path library;
-    std::vector<std::string> libraryFiles;
-    std::int64_t libraryBytes = 0;
-};
-
-Inputs& inputs() {
-    static Inputs in;
-    return in;
-}
-
-/// Reads a file and splits it into lines: the least any conversion does.
-std::size_t readAndSplit(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    std::size_t lines = 0, bytes = 0;
-    while (std::getline(in, line)) {
-        ++lines;
-        bytes += line.size();
-    }
-    benchmark::DoNotOptimize(bytes);
-    return lines;
-}
-
-/// Seconds per byte of the baseline over files, measured once per set.
-double baselineSecondsPerByte(const std::vector<std::string>& files, std::int64_t bytes) {
-    auto start = std::chrono::steady_clock::now();
-    int rounds = 0;
-    double elapsed = 0;
-    do {
-        for (const std::string& f : files) {
-            benchmark::DoNotOptimize(readAndSplit(f));
-        }
-        ++rounds;
-        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (elapsed < 0.5);
-    return elapsed / (static_cast<double>(bytes) * rounds);
-}
-
-double largeBaseline() {
-    static double s = baselineSecondsPerByte({inputs().large}, inputs().largeBytes);
-    return s;
-}
-
-double libraryBaseline() {
-    static double s = baselineSecondsPerByte(inputs().libraryFiles, inputs().libraryBytes);
-    return s;
-}
-
-/// Times the loop of state with a wall clock and reports bytes/s and x_baseline.
-template <typename Body>
-void measure(benchmark::State& state, std::int64_t bytes, double baseline, Body body) {
-    double seconds = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        body();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.SetBytesProcessed(bytes * state.iterations());
-    double perByte =
-        seconds / (static_cast<double>(bytes) * static_cast<double>(state.iterations()));
-    state.counters["x_baseline"] = perByte / baseline;
-}
 
 LoadedSymbol importOrDie(const std::string& path) {
     LoadedSymbol symbol;
@@ -185,130 +34,133 @@ LoadedSymbol importOrDie(const std::string& path) {
     return symbol;
 }
 
-// ---- The large symbol.
-
-void BM_LargeBaselineReadLines(benchmark::State& state) {
-    const Inputs& in = inputs();
-    measure(state, in.largeBytes, largeBaseline(),
-            [&] { benchmark::DoNotOptimize(readAndSplit(in.large)); });
+void writeOrDie(const std::string& path, const std::string& data) {
+    std::string error;
+    if (!writeFileAtomic(path, data, "", error)) {
+        std::fprintf(stderr, "write: %s\n", error.c_str());
+        std::exit(1);
+    }
 }
-BENCHMARK(BM_LargeBaselineReadLines)->Unit(benchmark::kMillisecond);
 
-void BM_LargeImport(benchmark::State& state) {
-    const Inputs& in = inputs();
-    measure(state, in.largeBytes, largeBaseline(), [&] {
-        LoadedSymbol symbol = importOrDie(in.large);
-        benchmark::DoNotOptimize(symbol.symbol);
-    });
-}
-BENCHMARK(BM_LargeImport)->Unit(benchmark::kMillisecond);
+/// What is done with each file of a set.
+enum class Work { Import, ImportJson, Convert, Render, ExportJson };
 
-void BM_LargeExport(benchmark::State& state) {
-    const Inputs& in = inputs();
-    LoadedSymbol symbol = importOrDie(in.large);
-    measure(state, in.largeBytes, largeBaseline(), [&] {
-        UxStatus status;
-        std::string text = exportSymbol(*symbol.symbol, nullptr, status);
-        benchmark::DoNotOptimize(text.data());
-    });
-}
-BENCHMARK(BM_LargeExport)->Unit(benchmark::kMillisecond);
-
-void BM_LargeRender(benchmark::State& state) {
-    const Inputs& in = inputs();
-    LoadedSymbol symbol = importOrDie(in.large);
-    measure(state, in.largeBytes, largeBaseline(), [&] {
-        std::string svg = renderSvg(*symbol.symbol, RenderOptions());
-        benchmark::DoNotOptimize(svg.data());
-    });
-}
-BENCHMARK(BM_LargeRender)->Unit(benchmark::kMillisecond);
-
-// ---- The library of small symbols, one thread.
-
-void BM_LibraryBaselineReadLines(benchmark::State& state) {
-    const Inputs& in = inputs();
-    measure(state, in.libraryBytes, libraryBaseline(), [&] {
-        for (const std::string& f : in.libraryFiles) {
-            benchmark::DoNotOptimize(readAndSplit(f));
+/// Does work on every file of set, one after the other, writing the outputs to out.
+void runWork(Work work, const FileSet& set, const std::string& out) {
+    for (const std::string& file : set.files) {
+        if (work == Work::ExportJson) {
+            std::string text, error;
+            nlohmann::json model;
+            LoadedSymbol symbol;
+            if (!readWholeFile(file, text, error) || !parseJsonText(text, model, error) ||
+                !symbolFromJson(model, symbol, error)) {
+                std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
+                std::exit(1);
+            }
+            writeOrDie(out, exportSymbol(*symbol.symbol, nullptr, *symbol.status));
+            continue;
         }
-    });
-}
-BENCHMARK(BM_LibraryBaselineReadLines)->Unit(benchmark::kMillisecond);
-
-void BM_LibraryImport(benchmark::State& state) {
-    const Inputs& in = inputs();
-    measure(state, in.libraryBytes, libraryBaseline(), [&] {
-        for (const std::string& f : in.libraryFiles) {
-            LoadedSymbol symbol = importOrDie(f);
+        LoadedSymbol symbol = importOrDie(file);
+        switch (work) {
+        case Work::Import:
             benchmark::DoNotOptimize(symbol.symbol);
+            break;
+        case Work::ImportJson:
+            writeOrDie(out, modelJsonText(symbol));
+            break;
+        case Work::Convert:
+            writeOrDie(out, exportSymbol(*symbol.symbol, nullptr, *symbol.status));
+            break;
+        case Work::Render:
+            writeOrDie(out, renderSvg(*symbol.symbol, RenderOptions()));
+            break;
+        case Work::ExportJson:
+            break;
         }
-    });
-}
-BENCHMARK(BM_LibraryImport)->Unit(benchmark::kMillisecond);
-
-/// The library imported once, for the export and drawing benchmarks.
-std::vector<LoadedSymbol>& librarySymbols() {
-    static std::vector<LoadedSymbol> symbols = [] {
-        std::vector<LoadedSymbol> all;
-        for (const std::string& f : inputs().libraryFiles) {
-            all.push_back(importOrDie(f));
-        }
-        return all;
-    }();
-    return symbols;
+    }
 }
 
-void BM_LibraryExport(benchmark::State& state) {
+void measureWork(benchmark::State& state, const FileSet& set, Work work) {
+    const std::string out = (outputFolder("work") / "out").string();
+    alternate(
+        state, set.bytes, [&] { readFloor(set.files); }, [&] { runWork(work, set, out); });
+}
+
+#define TARVEX_WORK_BENCHMARK(Name, set, work, iterations)                                         \
+    void BM_##Name(benchmark::State& state) {                                                      \
+        measureWork(state, inputs().set, work);                                                    \
+    }                                                                                              \
+    BENCHMARK(BM_##Name)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+// ---- The large symbol (about 6 MB).
+TARVEX_WORK_BENCHMARK(LargeImport, large, Work::Import, 9);
+TARVEX_WORK_BENCHMARK(LargeImportJson, large, Work::ImportJson, 9);
+TARVEX_WORK_BENCHMARK(LargeConvert, large, Work::Convert, 9);
+TARVEX_WORK_BENCHMARK(LargeRender, large, Work::Render, 9);
+TARVEX_WORK_BENCHMARK(LargeExportJson, largeJson, Work::ExportJson, 5);
+
+// ---- The library of 3,000 small symbols, one file after the other.
+TARVEX_WORK_BENCHMARK(LibraryImport, library, Work::Import, 5);
+TARVEX_WORK_BENCHMARK(LibraryImportJson, library, Work::ImportJson, 5);
+TARVEX_WORK_BENCHMARK(LibraryConvert, library, Work::Convert, 5);
+TARVEX_WORK_BENCHMARK(LibraryRender, library, Work::Render, 5);
+
+// ---- Inputs whose size in memory could outgrow the file: a thousand
+// 4096-bit buses (62 KB of file) and ten thousand pins of one name.
+TARVEX_WORK_BENCHMARK(BusImport, bus, Work::Import, 5);
+TARVEX_WORK_BENCHMARK(BusImportJson, bus, Work::ImportJson, 5);
+TARVEX_WORK_BENCHMARK(BusConvert, bus, Work::Convert, 5);
+TARVEX_WORK_BENCHMARK(SameNameImport, sameName, Work::Import, 9);
+TARVEX_WORK_BENCHMARK(SameNameImportJson, sameName, Work::ImportJson, 9);
+TARVEX_WORK_BENCHMARK(SameNameConvert, sameName, Work::Convert, 9);
+
+// ---- Folder runs: walk the library, convert and write every file on N threads.
+
+/// The median time of the one-thread folder run of each format, for speedup.
+std::map<int, double>& oneThreadSeconds() {
+    static std::map<int, double> seconds;
+    return seconds;
+}
+
+void BM_LibraryFolder(benchmark::State& state) {
     const Inputs& in = inputs();
-    std::vector<LoadedSymbol>& symbols = librarySymbols();
-    measure(state, in.libraryBytes, libraryBaseline(), [&] {
-        for (LoadedSymbol& s : symbols) {
-            UxStatus status;
-            std::string text = exportSymbol(*s.symbol, nullptr, status);
-            benchmark::DoNotOptimize(text.data());
-        }
-    });
-}
-BENCHMARK(BM_LibraryExport)->Unit(benchmark::kMillisecond);
-
-void BM_LibraryRender(benchmark::State& state) {
-    const Inputs& in = inputs();
-    std::vector<LoadedSymbol>& symbols = librarySymbols();
-    measure(state, in.libraryBytes, libraryBaseline(), [&] {
-        for (const LoadedSymbol& s : symbols) {
-            std::string svg = renderSvg(*s.symbol, RenderOptions());
-            benchmark::DoNotOptimize(svg.data());
-        }
-    });
-}
-BENCHMARK(BM_LibraryRender)->Unit(benchmark::kMillisecond);
-
-// ---- Folder runs: walk, import, export and write every file, on N threads.
-
-void BM_LibraryBatchConvert(benchmark::State& state) {
-    const Inputs& in = inputs();
+    const auto format = static_cast<BatchFormat>(state.range(0));
+    const int jobs = static_cast<int>(state.range(1));
     BatchOptions options;
-    options.inputDir = in.library.string();
-    options.outputDir = (in.root / ("out" + std::to_string(state.range(0)))).string();
-    options.jobs = static_cast<int>(state.range(0));
+    options.inputDir = in.libraryDir.string();
+    options.outputDir = outputFolder("folder").string();
+    options.format = format;
+    options.jobs = jobs;
     Run run;
     run.quiet = true;
     BatchSummary summary;
-    measure(state, in.libraryBytes, libraryBaseline(), [&] {
-        if (runBatchObserved(options, run, {}, &summary) != ExitOk) {
-            state.SkipWithError("the folder run failed");
-        }
-    });
+    std::vector<double> times;
+    alternate(
+        state, in.library.bytes, [&] { readFloor(in.library.files); },
+        [&] {
+            auto start = std::chrono::steady_clock::now();
+            if (runBatchObserved(options, run, {}, &summary) != ExitOk) {
+                state.SkipWithError("the folder run failed");
+            }
+            times.push_back(secondsSince(start));
+        });
+    times.erase(times.begin()); // the untimed first run
+    const double seconds = median(times);
+    auto& one = oneThreadSeconds();
+    if (jobs == 1) {
+        one[static_cast<int>(format)] = seconds;
+    } else if (auto found = one.find(static_cast<int>(format)); found != one.end()) {
+        state.counters["speedup"] = found->second / seconds;
+    }
     state.counters["files"] = static_cast<double>(summary.written);
 }
-BENCHMARK(BM_LibraryBatchConvert)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(16)
-    ->UseRealTime()
+BENCHMARK(BM_LibraryFolder)
+    ->ArgNames({"format", "j"})
+    ->ArgsProduct({{static_cast<int>(BatchFormat::ViewLogic)}, {1, 2, 4, 8, 15}})
+    ->Args({static_cast<int>(BatchFormat::Json), 1})
+    ->Args({static_cast<int>(BatchFormat::Json), 8})
+    ->Iterations(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

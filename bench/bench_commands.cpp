@@ -1,0 +1,180 @@
+// The tarvex command as users run it, one process per run, next to the floor
+// program (tarvex_floor: read the same bytes, split them into lines and
+// fields) started alternately in the same run. Counters: x_floor, the median
+// time over the floor's median; rss_x, the command's peak resident memory
+// over the input's size (the process's own code and libraries included);
+// rss_MB; speedup, for folder runs, against one thread.
+#include "BenchInputs.h"
+#include "Measure.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace tarvex::bench;
+
+namespace {
+
+struct ProcessRun {
+    double seconds = 0;
+    std::int64_t maxRssBytes = 0;
+};
+
+/// Runs argv through tarvex_measure, with standard input, output and error on /dev/null.
+ProcessRun runProcess(const std::vector<std::string>& argv) {
+    static const std::string result = (outputFolder("measure") / "result").string();
+    std::vector<char*> args{const_cast<char*>(TARVEX_MEASURE), const_cast<char*>(result.c_str())};
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        std::perror(args[0]);
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) {
+        std::perror("waitpid");
+        std::exit(1);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s exited with %d\n", argv[0].c_str(), status);
+        std::exit(1);
+    }
+    ProcessRun run;
+    long long rss = 0;
+    std::FILE* in = std::fopen(result.c_str(), "r");
+    if (in == nullptr || std::fscanf(in, "%lf %lld", &run.seconds, &rss) != 2) {
+        std::fprintf(stderr, "no result from tarvex_measure\n");
+        std::exit(1);
+    }
+    std::fclose(in);
+    run.maxRssBytes = rss;
+    return run;
+}
+
+/// Alternates the floor program over floorArgs with the command, reporting
+/// the command's median time, its ratio to the floor's and its peak memory.
+double measureCommand(benchmark::State& state, std::int64_t bytes,
+                      const std::vector<std::string>& floorArgs,
+                      const std::vector<std::string>& command) {
+    std::vector<std::string> floor{TARVEX_FLOOR};
+    floor.insert(floor.end(), floorArgs.begin(), floorArgs.end());
+    std::vector<std::string> tarvex{TARVEX_BINARY};
+    tarvex.insert(tarvex.end(), command.begin(), command.end());
+    runProcess(floor);
+    std::int64_t rss = runProcess(tarvex).maxRssBytes;
+    std::vector<double> floorTimes, times;
+    for (auto _ : state) {
+        floorTimes.push_back(runProcess(floor).seconds);
+        const ProcessRun run = runProcess(tarvex);
+        times.push_back(run.seconds);
+        rss = std::max(rss, run.maxRssBytes);
+        state.SetIterationTime(run.seconds);
+    }
+    const double seconds = median(times);
+    const double floorSeconds = median(floorTimes);
+    state.SetBytesProcessed(bytes * state.iterations());
+    state.counters["x_floor"] = seconds / floorSeconds;
+    state.counters["floor_ms"] = floorSeconds * 1e3;
+    state.counters["rss_MB"] = static_cast<double>(rss) / (1 << 20);
+    state.counters["rss_x"] = static_cast<double>(rss) / static_cast<double>(bytes);
+    return seconds;
+}
+
+std::string out(const std::string& name) {
+    return (outputFolder("cmd") / name).string();
+}
+
+void BM_CommandConvertLarge(benchmark::State& state) {
+    const FileSet& large = inputs().large;
+    measureCommand(state, large.bytes, large.files,
+                   {"convert", large.files[0], "-o", out("large.1"), "-q"});
+}
+BENCHMARK(BM_CommandConvertLarge)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CommandImportLarge(benchmark::State& state) {
+    const FileSet& large = inputs().large;
+    measureCommand(state, large.bytes, large.files,
+                   {"import", large.files[0], "-o", out("large.json"), "-q"});
+}
+BENCHMARK(BM_CommandImportLarge)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CommandRenderLarge(benchmark::State& state) {
+    const FileSet& large = inputs().large;
+    measureCommand(state, large.bytes, large.files,
+                   {"render", large.files[0], "-o", out("large.svg"), "-q"});
+}
+BENCHMARK(BM_CommandRenderLarge)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CommandExportLarge(benchmark::State& state) {
+    const FileSet& json = inputs().largeJson;
+    measureCommand(state, json.bytes, json.files,
+                   {"export", json.files[0], "-o", out("large.1"), "-q"});
+}
+BENCHMARK(BM_CommandExportLarge)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// Peak memory of the inputs whose model could outgrow the file.
+void BM_CommandMemory(benchmark::State& state) {
+    const bool bus = state.range(0) == 0;
+    const bool convert = state.range(1) == 1;
+    const FileSet& set = bus ? inputs().bus : inputs().sameName;
+    measureCommand(state, set.bytes, set.files,
+                   {convert ? "convert" : "import", set.files[0], "-o",
+                    out(convert ? "memory.1" : "memory.json"), "-q"});
+}
+BENCHMARK(BM_CommandMemory)
+    ->ArgNames({"samename", "convert"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+/// A process per small file, as a script that runs the command for each file would.
+void BM_CommandStartUp(benchmark::State& state) {
+    const FileSet& tiny = inputs().tiny;
+    measureCommand(state, tiny.bytes, tiny.files,
+                   {"convert", tiny.files[0], "-o", out("tiny.1"), "-q"});
+}
+BENCHMARK(BM_CommandStartUp)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CommandConvertLibrary(benchmark::State& state) {
+    static double oneThread = 0;
+    const Inputs& in = inputs();
+    const int jobs = static_cast<int>(state.range(0));
+    const double seconds = measureCommand(state, in.library.bytes, {in.libraryDir.string()},
+                                          {"convert", in.libraryDir.string(), "-o",
+                                           outputFolder("lib" + std::to_string(jobs)).string(),
+                                           "-j", std::to_string(jobs), "-q"});
+    if (jobs == 1)
+        oneThread = seconds;
+    else if (oneThread > 0)
+        state.counters["speedup"] = oneThread / seconds;
+}
+BENCHMARK(BM_CommandConvertLibrary)
+    ->ArgName("j")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(15)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
