@@ -9,6 +9,47 @@
 
 namespace tarvex::cli {
 
+namespace {
+
+bool isBlankText(const std::string& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+/// The first fault of a table read from CSV that the export could not use:
+/// a NUL byte (which would end a text early), a column without a name (its
+/// values would be written as attributes without one), or a value in a
+/// column past the named ones. Empty columns after the last name are
+/// allowed: spreadsheets pad rows with them.
+std::string checkPinTable(const UxTableEx& table, const std::vector<int>& rowLines, int& line) {
+    UxString cell;
+    int named = 0;
+    for (int column = 0; column < table.getColumnCount(); ++column) {
+        table.getCell(0, column, &cell);
+        if (!isBlankText(cell.str())) {
+            named = column + 1;
+        }
+    }
+    for (int row = 0; row < table.getRowCount(); ++row) {
+        line = rowLines[static_cast<std::size_t>(row)];
+        for (int column = 0; column < table.getColumnCount(); ++column) {
+            table.getCell(row, column, &cell);
+            const std::string where = "column " + std::to_string(column + 1);
+            if (cell.str().find('\0') != std::string::npos) {
+                return where + " holds a NUL character";
+            }
+            if (row == 0 && column < named && isBlankText(cell.str())) {
+                return where + " has no name: the first row names every column";
+            }
+            if (row > 0 && column >= named && !cell.str().empty()) {
+                return "a value in " + where + ", which the first row does not name";
+            }
+        }
+    }
+    return "";
+}
+
+} // namespace
+
 bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error) {
     std::string text;
     std::string why;
@@ -16,11 +57,20 @@ bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error)
         error = path + ": " + why;
         return false;
     }
-    UxCsvResult result = uxReadCsv(text, table);
+    UxTableEx read;
+    std::vector<int> rowLines;
+    UxCsvResult result = uxReadCsv(text, read, &rowLines);
     if (!result.ok) {
         error = path + ":" + std::to_string(result.line) + ": " + result.error;
         return false;
     }
+    int line = 0;
+    why = checkPinTable(read, rowLines, line);
+    if (!why.empty()) {
+        error = path + ":" + std::to_string(line) + ": " + why;
+        return false;
+    }
+    table = read;
     return true;
 }
 

@@ -16,7 +16,9 @@ namespace tarvex::cli {
 /// columns (column 1 the pin number, columns 2 on pin attributes), every
 /// further row starts with a pin key (a port's name, or a bus member's full
 /// name such as A<3>). False, with "PATH[:LINE]: what" in error, when the file
-/// cannot be read or is not sound CSV; table is then unchanged.
+/// cannot be read, is not sound CSV, holds a NUL byte, leaves a column without
+/// a name, or has a value in a column past the named ones; table is then
+/// unchanged.
 bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error);
 
 /// The pin numbers that the ports of a symbol carry in their "$PN"

@@ -102,7 +102,8 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
         translator.close();
     }
     if (status->isFailed()) {
-        error = path + ": cannot read the file";
+        const std::string& why = status->getFailureReason();
+        error = path + ": " + (why.empty() ? std::string("cannot read the file") : why);
         return false;
     }
     dropRepeatedPackIgnore(*symbol);

@@ -27,4 +27,12 @@ const nlohmann::ordered_json& defaultSettings();
 std::unique_ptr<UxTreeNode> settingsTreeFromJson(const nlohmann::ordered_json& json,
                                                  std::string& error);
 
+/// Parses the JSON text of a settings file into a settings tree in one pass,
+/// in time linear in the text, with the same rules as settingsTreeFromJson.
+/// On a fault the result is null and syntaxError tells which kind: true for
+/// text that is not JSON ("LINE:COLUMN: what" in error), false for a document
+/// of the wrong shape (its JSON path in error, as above).
+std::unique_ptr<UxTreeNode> settingsTreeFromText(const std::string& text, std::string& error,
+                                                 bool& syntaxError);
+
 } // namespace tarvex::cli

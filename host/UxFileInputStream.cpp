@@ -1,5 +1,6 @@
 #include "UxFileInputStream.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -30,6 +31,8 @@ bool UxFileInputStream::open() {
     begin_ = end_ = 0;
     eof_ = false;
     error_ = false;
+    errorText_.clear();
+    linesRead_ = 0;
     return true;
 }
 
@@ -47,10 +50,14 @@ void UxFileInputStream::close() {
 bool UxFileInputStream::fill() {
     if (file_ == nullptr || eof_)
         return false;
+    errno = 0;
     const std::size_t got = std::fread(buffer_.get(), 1, blockSize, file_);
     if (got == 0) {
-        if (std::ferror(file_) != 0)
+        if (std::ferror(file_) != 0) {
             error_ = true;
+            errorText_ =
+                std::string("cannot read: ") + (errno != 0 ? std::strerror(errno) : "read error");
+        }
         eof_ = true;
         return false;
     }
@@ -59,8 +66,26 @@ bool UxFileInputStream::fill() {
     return true;
 }
 
+bool UxFileInputStream::tooLong() {
+    error_ = true;
+    eof_ = true; // nothing more is read from this file
+    begin_ = end_;
+    errorText_ = "line " + std::to_string(linesRead_ + 1) + " is longer than " +
+                 describeSize(maxLineBytes_) + "; not a symbol file";
+    return false;
+}
+
+std::string UxFileInputStream::describeSize(std::size_t bytes) {
+    const std::size_t megabytes = bytes >> 20;
+    if (megabytes > 0 && (megabytes << 20) == bytes)
+        return std::to_string(megabytes) + " MB";
+    return std::to_string(bytes) + " bytes";
+}
+
 bool UxFileInputStream::readLine(std::string& line) {
     line.clear();
+    if (error_)
+        return false;
     bool any = false; // a line without its LF still counts when it holds bytes
     for (;;) {
         if (begin_ == end_ && !fill())
@@ -68,15 +93,18 @@ bool UxFileInputStream::readLine(std::string& line) {
         const char* start = buffer_.get() + begin_;
         const std::size_t avail = end_ - begin_;
         const void* nl = std::memchr(start, '\n', avail);
+        const std::size_t len =
+            nl != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : avail;
+        if (line.size() + len > maxLineBytes_)
+            return tooLong();
+        line.append(start, len);
         if (nl != nullptr) {
-            const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
-            line.append(start, len);
             begin_ += len + 1;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            ++linesRead_;
             return true;
         }
-        line.append(start, avail);
         begin_ = end_;
         any = true;
     }
@@ -85,5 +113,6 @@ bool UxFileInputStream::readLine(std::string& line) {
     // A last line cut off after its CR reads as if the LF had followed.
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    ++linesRead_;
     return true;
 }

@@ -11,9 +11,14 @@
 /// Reads a file in large blocks and hands it out one physical line at a time.
 ///
 /// A line ends at LF; a CR just before the LF is dropped, so LF and CRLF files
-/// read alike. The last line needs no line end. NUL bytes are kept. Not copyable.
+/// read alike. The last line needs no line end. NUL bytes are kept. A line
+/// longer than maxLineBytes (counting a CR before its LF) is not read: reading stops there with an
+/// error, so that a file without line ends (or /dev/zero) cannot take all memory. Not copyable.
 class UxFileInputStream : public UxObject {
   public:
+    /// The longest line read by default: far beyond any real symbol file.
+    static constexpr std::size_t kDefaultMaxLineBytes = std::size_t{256} << 20;
+
     explicit UxFileInputStream(const char* path);
     UxFileInputStream(const UxFileInputStream&) = delete;
     UxFileInputStream& operator=(const UxFileInputStream&) = delete;
@@ -32,9 +37,20 @@ class UxFileInputStream : public UxObject {
     bool readLine(std::string& line);
     /// True when the last read failed for another reason than the end of the file.
     bool hasError() const { return error_; }
+    /// Why reading stopped early, for people ("line 3 is longer than ..."); empty
+    /// unless hasError.
+    const std::string& getErrorText() const { return errorText_; }
+    /// Sets the longest line readLine accepts, in bytes (without its line end).
+    void setMaxLineBytes(std::size_t bytes) { maxLineBytes_ = bytes; }
+    std::size_t getMaxLineBytes() const { return maxLineBytes_; }
+    /// A size as people read it: "256 MB" for whole megabytes, else "N bytes".
+    static std::string describeSize(std::size_t bytes);
+    /// Lines handed out by readLine since open.
+    std::size_t getLinesRead() const { return linesRead_; }
 
   private:
     bool fill();
+    bool tooLong();
     UxString path_;
     std::FILE* file_ = nullptr;
     // Not zeroed when made: every byte is read into before it is looked at,
@@ -44,4 +60,7 @@ class UxFileInputStream : public UxObject {
     std::size_t end_ = 0;
     bool eof_ = false;
     bool error_ = false;
+    std::string errorText_;
+    std::size_t maxLineBytes_ = kDefaultMaxLineBytes;
+    std::size_t linesRead_ = 0;
 };

@@ -36,6 +36,11 @@ bool UxStatus::isOk(bool ignoreMessages) const {
     return ignoreMessages || messages_.empty();
 }
 
+UxStatus* UxStatus::setFailed(std::string reason) {
+    failureReason_ = std::move(reason);
+    return setFailed();
+}
+
 UxStatus* UxStatus::setFailed() {
     failed_ = true;
     return this;

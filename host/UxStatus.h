@@ -5,6 +5,7 @@
 #include "UxString.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 /// One catalogue message: a catalogue name, a message number and up to three
@@ -51,7 +52,11 @@ class UxStatus : public UxObject {
     bool isOk(bool ignoreMessages) const;
     /// Marks the status failed and returns it.
     UxStatus* setFailed();
+    /// Marks the status failed, keeping why for people (see getFailureReason).
+    UxStatus* setFailed(std::string reason);
     bool isFailed() const { return failed_; }
+    /// Why the status was set failed, when the one who failed it said; else empty.
+    const std::string& getFailureReason() const { return failureReason_; }
 
     int getMessageCount() const { return static_cast<int>(messages_.size()); }
     const UxMessage* getMessage(int k) const;
@@ -60,4 +65,5 @@ class UxStatus : public UxObject {
   private:
     std::vector<std::unique_ptr<UxMessage>> messages_;
     bool failed_ = false;
+    std::string failureReason_;
 };

@@ -84,8 +84,10 @@ void UxTableEx::addRow(std::vector<std::string> cells) {
 // - A line with no bytes at all is skipped (a trailing line end does not make
 //   an empty row); a line holding "" is a row with one empty cell.
 // - A quote inside an unquoted field is kept as an ordinary character.
-UxCsvResult uxReadCsv(const std::string& text, UxTableEx& table) {
+UxCsvResult uxReadCsv(const std::string& text, UxTableEx& table, std::vector<int>* rowLines) {
     std::vector<std::vector<std::string>> rows;
+    std::vector<int> lines;
+    int rowLine = 1; // the line on which the current record began
     std::vector<std::string> row;
     std::string field;
     bool fieldStarted = false; // the current record has at least one byte
@@ -102,6 +104,7 @@ UxCsvResult uxReadCsv(const std::string& text, UxTableEx& table) {
         if (fieldStarted) {
             endField();
             rows.push_back(std::move(row));
+            lines.push_back(rowLine);
         }
         row.clear();
         fieldStarted = false;
@@ -162,6 +165,7 @@ UxCsvResult uxReadCsv(const std::string& text, UxTableEx& table) {
         if (lineEnd(i)) {
             endRecord();
             atFieldStart = true;
+            rowLine = line;
             continue;
         }
         fieldStarted = true;
@@ -173,5 +177,7 @@ UxCsvResult uxReadCsv(const std::string& text, UxTableEx& table) {
 
     for (auto& cells : rows)
         table.addRow(std::move(cells));
+    if (rowLines != nullptr)
+        rowLines->insert(rowLines->end(), lines.begin(), lines.end());
     return {};
 }

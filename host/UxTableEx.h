@@ -57,5 +57,7 @@ struct UxCsvResult {
 /// Reads RFC 4180 CSV text (quoted fields, doubled quotes, CRLF or LF, quoted
 /// line breaks) into table. Rows may have different lengths. An unterminated
 /// quote, or a character after a closing quote other than a delimiter or line
-/// end, is an error with its line.
-UxCsvResult uxReadCsv(const std::string& text, UxTableEx& table);
+/// end, is an error with its line. When rowLines is given, it receives the
+/// line (from 1) on which each row of the text begins, one per row added.
+UxCsvResult uxReadCsv(const std::string& text, UxTableEx& table,
+                      std::vector<int>* rowLines = nullptr);

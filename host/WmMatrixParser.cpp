@@ -195,6 +195,7 @@ UxStatus* WmMatrixParser::parse() {
     bool havePending = false;
     int pendingLine = 0;
     int physicalLine = 0;
+    std::string failure; // why reading stopped early
     UxString line;
     UxString rowType;
 
@@ -227,6 +228,15 @@ UxStatus* WmMatrixParser::parse() {
             std::size_t from = prefix.size();
             if (from < physical.size() && physical[from] == ' ')
                 ++from; // the one blank the writer puts after the prefix
+            // The joined line is held to the stream's limit too.
+            if (pending.size() + (physical.size() - from) > inputStream->getMaxLineBytes()) {
+                failure = "line " + std::to_string(pendingLine) +
+                          " with its continuation lines is longer than " +
+                          UxFileInputStream::describeSize(inputStream->getMaxLineBytes()) +
+                          "; not a symbol file";
+                havePending = false;
+                break;
+            }
             pending.append(physical, from, std::string::npos);
             continue;
         }
@@ -238,7 +248,10 @@ UxStatus* WmMatrixParser::parse() {
     }
     if (havePending)
         handle(pending, pendingLine);
-    if (inputStream->hasError() && status != nullptr)
-        status->setFailed(); // a read error must not pass for a complete file
+    if (failure.empty() && inputStream->hasError())
+        failure = inputStream->getErrorText();
+    // A read error must not pass for a complete file.
+    if (!failure.empty() && status != nullptr)
+        status->setFailed(failure);
     return status;
 }

@@ -253,22 +253,38 @@ const json& requireArray(const json& value, const std::string& path) {
     return value;
 }
 
+[[noreturn]] void refuseRange(const std::string& path, const json& value) {
+    refuse(path, "out of range: " + value.dump() + " (integers run from " +
+                     std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")");
+}
+
+// An integer beyond the 64-bit range is read as a floating-point number: it is
+// refused as too large, not as a number with a fraction.
+void refuseBeyondInt(const json& value, const std::string& path) {
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        if (!std::isfinite(d) || d < static_cast<double>(INT_MIN) ||
+            d > static_cast<double>(INT_MAX)) {
+            refuseRange(path, value);
+        }
+    }
+}
+
 int toInt(const json& value, const std::string& path) {
     if (value.is_number_unsigned()) {
         if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX)) {
-            refuse(path, "out of range: " + value.dump() + " (integers run from " +
-                             std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")");
+            refuseRange(path, value);
         }
         return static_cast<int>(value.get<std::uint64_t>());
     }
     if (value.is_number_integer()) {
         std::int64_t v = value.get<std::int64_t>();
         if (v < INT_MIN || v > INT_MAX) {
-            refuse(path, "out of range: " + value.dump() + " (integers run from " +
-                             std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")");
+            refuseRange(path, value);
         }
         return static_cast<int>(v);
     }
+    refuseBeyondInt(value, path);
     refuse(path, "expected an integer, found " + describe(value));
 }
 
@@ -331,6 +347,7 @@ template <std::size_t N>
 std::array<int, N> intsOf(const json& value, const std::string& path, const char* shape) {
     bool ok = value.is_array() && value.size() == N;
     for (std::size_t k = 0; ok && k < N; ++k) {
+        refuseBeyondInt(value[k], at(path, k));
         ok = value[k].is_number_integer();
     }
     if (!ok) {

@@ -54,9 +54,9 @@ std::string placeOf(const std::string& text, std::size_t byte) {
     return std::to_string(line) + ":" + std::to_string(end - lineStart + 1);
 }
 
-// The library's message without its "[json.exception...] parse error at line
-// L, column C: " prefix, since the place is given separately.
-std::string reasonOf(const char* what) {
+} // namespace
+
+std::string jsonErrorReason(const char* what) {
     std::string message = what;
     std::size_t column = message.find("column ");
     if (column != std::string::npos) {
@@ -69,14 +69,20 @@ std::string reasonOf(const char* what) {
     return bracket == std::string::npos ? message : message.substr(bracket + 2);
 }
 
+std::string jsonSyntaxError(const std::string& text, std::size_t byte, const char* what) {
+    return placeOf(text, byte) + ": " + jsonErrorReason(what);
+}
+
+namespace {
+
 template <class Json> bool parseAny(const std::string& text, Json& out, std::string& error) {
     try {
         out = Json::parse(text);
         return true;
     } catch (const nlohmann::json::parse_error& e) {
-        error = placeOf(text, e.byte) + ": " + reasonOf(e.what());
+        error = jsonSyntaxError(text, e.byte, e.what());
     } catch (const nlohmann::json::exception& e) {
-        error = "1:1: " + reasonOf(e.what());
+        error = "1:1: " + jsonErrorReason(e.what());
     }
     return false;
 }

@@ -150,6 +150,50 @@ TEST_F(PinNumbers, ATableReplacesTheFilesNumbers) {
         << text;
 }
 
+// A table the export could not use faithfully is refused with the line of
+// the fault; columns that are empty after the last name are spreadsheet padding.
+TEST_F(PinNumbers, TablesWithUnnamedColumnsOrNulBytesAreRefused) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string text;
+        int line; // 0: accepted
+        const char* error;
+    } cases[] = {
+        {"unnamed middle column", "key,#,,SPEED\n1,11,x,FAST\n", 1, "column 3 has no name"},
+        {"blank name", "key,#, ,SPEED\n1,11,,FAST\n", 1, "column 3 has no name"},
+        {"value past the names", "key,#\n1,11\n\n2,22,FAST\n", 4,
+         "a value in column 3, which the first row does not name"},
+        {"nul byte in a quoted value", "key,#\n1,\"1\n\0\"\n2,3\n"s, 2,
+         "column 2 holds a NUL character"},
+        {"nul byte in a name", "key,#,S\0\n1,2,3\n"s, 1, "column 3 holds a NUL character"},
+        {"padding after the names", "key,#,SPEED,,\r\n1,11,FAST,,\r\n2,22,,,\r\n", 0, ""},
+    };
+    clitest::TempDir dir;
+    for (const auto& c : cases) {
+        clitest::writeFile(dir.file("pins.csv"), c.text);
+        UxTableEx table;
+        std::string error;
+        bool ok = loadPinTable(dir.file("pins.csv"), table, error);
+        EXPECT_EQ(ok, c.line == 0) << c.name << ": " << error;
+        if (c.line != 0) {
+            std::string expected =
+                dir.file("pins.csv") + ":" + std::to_string(c.line) + ": " + c.error;
+            EXPECT_EQ(error.rfind(expected, 0), 0u) << c.name << ": " << error;
+            EXPECT_EQ(table.getRowCount(), 0) << c.name;
+        }
+    }
+    // The command stops before it writes anything.
+    clitest::writeFile(dir.file("pins.csv"), "key,,SPEED\n1,11,FAST\n");
+    auto run = clitest::runTarvex({"convert", clitest::fixture("resistor.1"), "--pin-table",
+                                   dir.file("pins.csv"), "-o", dir.file("out.1")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "tarvex: " + dir.file("pins.csv") +
+                           ":1: column 2 has no name: the first "
+                           "row names every column\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.1")));
+}
+
 TEST_F(PinNumbers, BadTablesAreRefusedWithPathAndLine) {
     clitest::TempDir dir;
     clitest::writeFile(dir.file("bad.csv"), "key,#\n1,\"11\n2,22\n");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -220,4 +221,81 @@ TEST(CliSettings, ARefusedFileStopsTheCommandBeforeItReads) {
     EXPECT_EQ(result.err, "tarvex: " + dir.file("bad.json") +
                               ": /KXJ/Import/ViewLogic/0: expected a text, found a number\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.1")));
+}
+
+// A settings text is read in one pass: a quarter of a million keys in one
+// table are all there, in file order (a reading that searches the keys of an
+// object on every insert would not finish in the test's time).
+TEST(CliSettings, ATableOfManyKeysIsReadWhole) {
+    SettingsGuard guard;
+    constexpr int kKeys = 200000;
+    std::string text = R"({"PropertyFile": {"PackagePinType": {"Translation": {"ViewLogic": {)";
+    for (int k = 0; k < kKeys; ++k) {
+        text += (k == 0 ? "" : ",") + std::string("\"T") + std::to_string(k) + "\": [\"V" +
+                std::to_string(k) + "\"]";
+    }
+    text += "}}}}}";
+    std::string error;
+    bool syntaxError = true;
+    auto tree = settingsTreeFromText(text, error, syntaxError);
+    ASSERT_TRUE(tree) << error;
+    UxObjFind::setSettings(std::move(tree));
+    std::vector<std::string> names = childNames(kPinTypes);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kKeys));
+    EXPECT_EQ(names.front(), "T0");
+    EXPECT_EQ(names[kKeys / 2], "T" + std::to_string(kKeys / 2));
+    EXPECT_EQ(names.back(), "T" + std::to_string(kKeys - 1));
+    EXPECT_EQ(childNames((std::string(kPinTypes) + "/T199999").c_str()),
+              std::vector<std::string>{"V199999"});
+}
+
+// Read from text or from a parsed document, a settings file gives the same
+// tree: a key given twice keeps its first place and its last value, and the
+// same shapes are refused with the same paths.
+TEST(CliSettings, TextAndDocumentReadAlike) {
+    struct Case {
+        const char* document;
+        const char* tree; // names and values, depth first; empty when refused
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"A": "1", "B": {"x": 2}, "A": {"y": ["P", "Q"]}})", "A{y{P,Q}},B{x=2}", ""},
+        {R"({"A": {"x": 1, "z": 2}, "A": "3"})", "A=3", ""},
+        {R"({"N": 2.5, "M": -7, "U": 18446744073709551615})", "N=2.5,M=-7,U=18446744073709551615",
+         ""},
+        {R"({"K": {"I": ["IN", {"x": 1}]}})", "", "/K/I/1: expected a text, found an object"},
+        {R"({"K": [null]})", "", "/K/0: expected a text, found null"},
+        {R"(5)", "", "/: expected an object at the top level, found a number"},
+        {R"({"A": {"B/C": 1}})", "", "/A/B/C: a key may not hold \"/\""},
+    };
+    std::function<std::string(const UxTreeNode&)> show = [&](const UxTreeNode& node) {
+        std::string out;
+        for (const UxObject* object : node.children().items()) {
+            const auto* child = static_cast<const UxTreeNode*>(object);
+            out += (out.empty() ? "" : ",") + child->getName()->str();
+            if (!child->getNodeValue()->str().empty()) {
+                out += "=" + child->getNodeValue()->str();
+            }
+            if (child->getChildCount() > 0) {
+                out += "{" + show(*child) + "}";
+            }
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        std::string fromText, fromDocument;
+        bool syntaxError = true;
+        auto a = settingsTreeFromText(c.document, fromText, syntaxError);
+        auto b = settingsTreeFromJson(nlohmann::ordered_json::parse(c.document), fromDocument);
+        EXPECT_FALSE(syntaxError) << c.document;
+        ASSERT_EQ(a != nullptr, *c.tree != '\0') << c.document << ": " << fromText;
+        ASSERT_EQ(b != nullptr, *c.tree != '\0') << c.document << ": " << fromDocument;
+        if (a) {
+            EXPECT_EQ(show(*a), c.tree) << c.document;
+            EXPECT_EQ(show(*b), c.tree) << c.document;
+        } else {
+            EXPECT_EQ(fromText.rfind(c.error, 0), 0u) << c.document << "\n  gave: " << fromText;
+            EXPECT_EQ(fromDocument, fromText) << c.document;
+        }
+    }
 }

@@ -95,6 +95,9 @@ class RecordingParser : public WmMatrixParser {
         rows.push_back({lineNumber, std::move(fields)});
     }
 
+    /// Sets the longest line of the open file.
+    void limitLines(std::size_t bytes) { inputStream->setMaxLineBytes(bytes); }
+
     int builds = 0;
     std::vector<Row> rows;
 
@@ -267,6 +270,22 @@ TEST(WmMatrixParserTest, MultiMegabyteContinuedLine) {
     ASSERT_EQ(rows[0].fields.size(), 7u);
     EXPECT_EQ(*rows[0].fields[6], part1 + part2);
     EXPECT_EQ(rows[1], (Row{3, {"E"}}));
+}
+
+// A line that its continuations make longer than the stream's limit stops the
+// parse as a line that long would: the rows before it are read, the status fails.
+TEST(WmMatrixParserTest, ContinuationsPastTheLineLimitFailTheParse) {
+    TempFile file("T 1 2 3 4 5 abc\nT 1 2 3 4 5 " + std::string(40, 'a') + "\n+ " +
+                  std::string(40, 'b') + "\nE\n");
+    RecordingParser parser(file.path(), {{"T ", " ", 6, true}, {"E", " ", -1, false}}, false);
+    UxStatus status;
+    parser.init(&status);
+    parser.limitLines(64);
+    parser.parse();
+    EXPECT_EQ(parser.rows, (std::vector<Row>{{1, {"T", "1", "2", "3", "4", "5", "abc"}}}));
+    EXPECT_TRUE(status.isFailed());
+    EXPECT_EQ(status.getFailureReason(),
+              "line 2 with its continuation lines is longer than 64 bytes; not a symbol file");
 }
 
 TEST(WmMatrixParserTest, MissingFileMakesInitFailAndParseDoNothing) {

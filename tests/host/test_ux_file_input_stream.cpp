@@ -120,3 +120,43 @@ TEST(UxFileInputStreamTest, ReopenStartsAgainAndCloseIsFinal) {
 }
 
 } // namespace
+
+// A line past the limit stops reading with the line's number, wherever the
+// limit falls against the read blocks; lines up to it are read whole.
+TEST(UxFileInputStreamTest, LinesPastTheLimitAreRefused) {
+    using Lines = std::vector<std::string>;
+    const std::string big(200000, 'x'); // spans several read blocks
+    const struct {
+        const char* name;
+        std::size_t limit;
+        std::string bytes;
+        Lines lines;       // read before the end or the refusal
+        const char* error; // empty: read to the end
+    } cases[] = {
+        {"at the limit", 10, "0123456789\nab", {"0123456789", "ab"}, ""},
+        {"one past", 10, "ok\n01234567890\nnext\n", {"ok"}, "line 2 is longer than 10 bytes"},
+        {"a CR before the LF counts", 10, "0123456789\r\n", {}, "line 1 is longer than 10 bytes"},
+        {"last line without LF", 4, "abcd\nabcde", {"abcd"}, "line 2 is longer than 4 bytes"},
+        {"across blocks", 150000, "V 51\n" + big + "\n", {"V 51"}, "line 2 is longer than"},
+        {"whole megabytes",
+         std::size_t{1} << 20,
+         std::string((1 << 20) + 1, '\0'),
+         {},
+         "line 1 is longer than 1 MB; not a symbol file"},
+    };
+    for (const auto& c : cases) {
+        TempFile file(c.bytes);
+        UxFileInputStream stream(file.path());
+        ASSERT_TRUE(stream.open()) << c.name;
+        stream.setMaxLineBytes(c.limit);
+        Lines lines;
+        std::string line;
+        while (stream.readLine(line))
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(stream.hasError(), *c.error != '\0') << c.name;
+        EXPECT_EQ(stream.getErrorText().rfind(c.error, 0), 0u)
+            << c.name << ": " << stream.getErrorText();
+        EXPECT_FALSE(stream.readLine(line)) << c.name << ": reading stays stopped";
+    }
+}

@@ -139,6 +139,13 @@ TEST_F(ModelJson, RefusesFaultsWithTheirPath) {
          "graphics[0].x1: out of range: 3000000000"},
         {"negative beyond int", [](json& m) { m["graphics"][0]["y2"] = -2147483649LL; },
          "graphics[0].y2: out of range"},
+        // Integers past 64 bits reach the reader as floating-point numbers.
+        {"integer beyond 64 bits",
+         [](json& m) { m["graphics"][0]["x1"] = json::parse("99999999999999999999"); },
+         "graphics[0].x1: out of range: 1e+20"},
+        {"point beyond 64 bits",
+         [](json& m) { m["ports"][0]["hotSpot"] = json::parse("[1, -1e30]"); },
+         "ports[0].hotSpot[1]: out of range"},
         {"unknown graphic", [](json& m) { m["graphics"][0]["type"] = "spline"; },
          "graphics[0].type: unknown graphic type \"spline\""},
         {"line break in property name", [](json& m) { m["properties"][2]["name"] = "REF\nE"; },

@@ -73,8 +73,9 @@ int runRecords(const std::string& path, const Run& run) {
         printMessages(std::cerr, path, status);
     }
     if (printer.readFailed() || status.isFailed()) {
-        std::fprintf(stderr, "tarvex records: %s: read error before the end of the file\n",
-                     path.c_str());
+        const std::string& why = status.getFailureReason();
+        std::fprintf(stderr, "tarvex records: %s: %s\n", path.c_str(),
+                     why.empty() ? "read error before the end of the file" : why.c_str());
         return ExitFailed;
     }
     // The records are printed as they are read, so only the exit status
