@@ -10,6 +10,7 @@
 
 #include "BatchRun.h"
 #include "CommandSupport.h"
+#include "Gallery.h"
 #include "Messages.h"
 #include "ModelJson.h"
 #include "PinNumbers.h"
@@ -75,13 +76,19 @@ bool convertOne(const std::string& inputPath, const BatchOptions& options,
         RenderOptions render;
         render.hidden = options.hidden;
         render.title = item.cell;
-        data = renderSvg(*symbol.symbol, render);
+        PictureSize size;
+        data = renderSvg(*symbol.symbol, render, &size);
+        item.pictureWidth = size.width;
+        item.pictureHeight = size.height;
+        item.search = searchTextOf(*symbol.symbol);
+        item.device = deviceOf(*symbol.symbol);
         break;
     }
     }
     item.warnings = symbol.status->getMessageCount();
     for (const auto& m : symbol.status->messages()) {
         notes += formatMessage(inputPath, *m) + "\n";
+        item.messages.push_back(cardMessage(*m));
     }
     return true;
 }

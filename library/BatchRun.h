@@ -40,8 +40,15 @@ struct BatchItem {
     std::string cell;   ///< the cell name
     int pins = 0;       ///< pins of the imported symbol
     int warnings = 0;   ///< messages of the import and the export
+    /// Each message as a card shows it: «line 12: TEXT [kxj 239]».
+    std::vector<std::string> messages;
     bool failed = false;
     std::string error; ///< why it failed
+    // Filled by pictures (BatchFormat::Svg) only:
+    std::string device;      ///< the value of the symbol's DEVICE property, if any
+    std::string search;      ///< what the gallery's search looks in (searchTextOf)
+    double pictureWidth = 0; ///< the picture's size in symbol units
+    double pictureHeight = 0;
 };
 
 /// Called once per symbol file read, from the worker threads but never two at

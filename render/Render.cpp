@@ -301,7 +301,7 @@ class SvgPainter {
     explicit SvgPainter(const RenderOptions& options) : options_(options) {}
 
     void paint(const NqSymbol& symbol);
-    std::string finish(const NqSymbol& symbol);
+    std::string finish(const NqSymbol& symbol, PictureSize* size);
 
   private:
     void paintObject(const UxObject* object);
@@ -944,7 +944,7 @@ void SvgPainter::paint(const NqSymbol& symbol) {
     }
 }
 
-std::string SvgPainter::finish(const NqSymbol& symbol) {
+std::string SvgPainter::finish(const NqSymbol& symbol, PictureSize* size) {
     Extent box = extent_;
     if (box.empty()) {
         box.add(0, 0);
@@ -954,6 +954,9 @@ std::string SvgPainter::finish(const NqSymbol& symbol) {
     double left = box.minX - margin, top = -(box.maxY + margin);
     w += 2 * margin;
     h += 2 * margin;
+    if (size) {
+        *size = {w, h};
+    }
     // Shown at a size that suits a screen: the longer side 3 px per unit,
     // within 160 to 1000 px.
     double longer = std::max(w, h);
@@ -1039,10 +1042,17 @@ int countPins(const NqSymbol& symbol) {
     return pins;
 }
 
-std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options) {
+std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options, PictureSize* size) {
     SvgPainter painter(options);
     painter.paint(symbol);
-    return painter.finish(symbol);
+    return painter.finish(symbol, size);
+}
+
+std::string pinLabelOf(const NqPort& port) {
+    NqProperty* pinText = nullptr;
+    port.getProperty("PIN_TEXT", pinText);
+    bool lowAsserted = false;
+    return pinLabel(port, pinText, lowAsserted);
 }
 
 } // namespace tarvex::cli

@@ -1,6 +1,7 @@
 // Drawing a symbol of the host model as an SVG picture.
 #pragma once
 
+#include "NqPort.h"
 #include "NqSymbol.h"
 
 #include <string>
@@ -17,6 +18,12 @@ struct RenderOptions {
     std::string title;
 };
 
+/// The size of a picture in symbol units.
+struct PictureSize {
+    double width = 0;
+    double height = 0;
+};
+
 /// Draws symbol as a standalone SVG document.
 ///
 /// The document is well-formed XML in UTF-8 whatever the symbol holds: every
@@ -26,7 +33,14 @@ struct RenderOptions {
 /// symbol's bounding box and everything drawn, with a margin. Every number
 /// written is finite, so huge coordinates give a large picture, not a broken
 /// one. The function only reads the symbol.
-std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options);
+/// When size is not null, it receives the picture's size in symbol units (its
+/// viewBox), so that pictures can be shown side by side at one scale.
+std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options,
+                      PictureSize* size = nullptr);
+
+/// The name a pin shows: its label as the file wrote it («COUNT[23:00]», «D0»),
+/// without the marks of a low-asserted name, which the picture draws as a bar.
+std::string pinLabelOf(const NqPort& port);
 
 /// text escaped for XML and HTML character data and attribute values (& < >
 /// " ' become entities), as valid UTF-8: C0 control bytes other than tab, line

@@ -2,9 +2,11 @@
 // a real headless browser (when chromium is installed).
 #include "CliTestSupport.h"
 #include "Gallery.h"
+#include "Pipeline.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -73,18 +75,89 @@ TEST(GalleryPage, EscapesEverythingItShows) {
     EXPECT_NE(html.find("3 pins</span>, <span class=\"warnings\">2 warnings</span>"),
               std::string::npos);
     // The failed file has a card with the reason and no picture.
-    EXPECT_NE(html.find("<figure class=\"card failed\" data-name=\"bad\">"), std::string::npos);
+    EXPECT_NE(html.find("<figure class=\"card failed\" data-name=\"bad\" "), std::string::npos);
+    // What the search looks in is escaped too.
+    EXPECT_NE(html.find("data-search=\"dir&quot;x/\n&lt;script&gt;"), std::string::npos) << html;
     EXPECT_NE(html.find("cannot read &lt;file&gt; &amp; &quot;more&quot;"), std::string::npos);
     EXPECT_NE(html.find("2 symbols, 3 pins, 1 with warnings, 1 failed"), std::string::npos);
+}
+
+TEST(GalleryPage, EveryPictureAtOneScale) {
+    // A resistor, two gates and a large part: a unit is as many pixels on
+    // every card, and the small symbols are not blown up to fill theirs.
+    std::vector<BatchItem> items = {item("r.1", "r"), item("a.1", "a"), item("b.1", "b"),
+                                    item("big.1", "big")};
+    const double sizes[][2] = {{110, 30}, {150, 120}, {160, 130}, {900, 700}};
+    for (size_t k = 0; k < items.size(); ++k) {
+        items[k].pictureWidth = sizes[k][0];
+        items[k].pictureHeight = sizes[k][1];
+    }
+    double scale = galleryScale(items);
+    EXPECT_GT(scale, 0.2);
+    std::string html = galleryHtml("lib", items);
+    std::regex img("<img src=\"([^\"]*)\"[^>]* width=\"([0-9]+)\" height=\"([0-9]+)\"");
+    size_t seen = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), img);
+         it != std::sregex_iterator(); ++it, ++seen) {
+        double width = std::stod((*it)[2]), height = std::stod((*it)[3]);
+        EXPECT_NEAR(width, sizes[seen][0] * scale, 0.5) << (*it)[1];
+        EXPECT_NEAR(height, sizes[seen][1] * scale, 0.5) << (*it)[1];
+    }
+    EXPECT_EQ(seen, 4u) << html;
+    // The usual symbol fits a card of one column; the large one spans more.
+    EXPECT_LE(160 * scale, 210);
+    EXPECT_NE(html.find("data-name=\"big\" data-search=\"\nbig\n\n\" style=\"grid-column:span"),
+              std::string::npos)
+        << html;
+    EXPECT_EQ(std::count(html.begin(), html.end(), '\0'), 0);
+    EXPECT_EQ(html.find("data-name=\"r\" data-search=\"\nr\n\n\" style"), std::string::npos);
+}
+
+TEST(GalleryPage, CardsShowEachWarning) {
+    BatchItem warned = item("gates/nand.1", "nand", 3, 2);
+    warned.messages = {"line 12: pin named NC has pin type \"IN\" [kxj 319]",
+                       "line 20: a <pin> without a name [kxj 239]"};
+    std::string html = galleryHtml("lib", {warned});
+    EXPECT_NE(html.find("<li>line 12: pin named NC has pin type &quot;IN&quot; [kxj 319]</li>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<li>line 20: a &lt;pin&gt; without a name [kxj 239]</li>"),
+              std::string::npos);
+}
+
+TEST(GalleryPage, SearchTextHoldsPropertiesAndPinLabels) {
+    std::string error;
+    ASSERT_TRUE(applySettings("", error)) << error;
+    LoadedSymbol symbol;
+    ASSERT_TRUE(importSymbol(std::string(TARVEX_FIXTURES) + "/render/counter.1", {}, symbol, error))
+        << error;
+    std::string search = searchTextOf(*symbol.symbol);
+    for (const char* part : {"DEVICE=CNT24\n", "PKG_TYPE=SO28\n", "REFDES=U?\n", "\nCOUNT[23:00]\n",
+                             "\nLOAD\n", "\nRESET\n", "\nD[23:00]\n"}) {
+        EXPECT_NE(search.find(part), std::string::npos) << part << "\n" << search;
+    }
+    // The origin the import keeps is no property a user sees.
+    EXPECT_EQ(search.find("QMV_VRTO"), std::string::npos);
+    EXPECT_EQ(deviceOf(*symbol.symbol), "CNT24");
+}
+
+TEST(GalleryCommand, EmptyLibrarySaysSoAndFails) {
+    TempDir temp;
+    fs::path lib = temp.path() / "lib", out = temp.path() / "gallery";
+    writeFile(lib / "docs" / "readme.txt", "not a symbol\n");
+    auto run = clitest::runTarvex({"gallery", lib.string(), "-o", out.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("no symbol files"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out / "index.html"));
 }
 
 // ---- The page in a real browser.
 
 const char* kChromium = "/usr/bin/chromium";
 
-std::string symbolText(const std::string& name, int pins) {
-    std::string text =
-        "V 51\nK 1 " + name + "\nY 1\nD 0 0 100 100\nU 10 110 8 0 1 1 REF=U?\n" + "b 20 0 80 100\n";
+std::string symbolText(const std::string& name, int pins, const std::string& more = "") {
+    std::string text = "V 51\nK 1 " + name + "\nY 1\nD 0 0 100 100\nU 10 110 8 0 1 1 REF=U?\n" +
+                       more + "b 20 0 80 100\n";
     for (int k = 1; k <= pins; ++k) {
         std::string y = std::to_string(20 * k);
         text += "P " + std::to_string(k) + " 0 " + y + " 20 " + y + " 0 2 0\n";
@@ -161,7 +234,9 @@ TEST(GalleryBrowser, ShowsOneCardPerSymbolAndFilters) {
     }
     TempDir temp;
     fs::path lib = temp.path() / "lib", out = temp.path() / "gallery";
-    writeFile(lib / "gates" / "alpha.1", symbolText("alpha", 2));
+    writeFile(
+        lib / "gates" / "alpha.1",
+        symbolText("alpha", 2, "U 10 -10 8 0 1 3 DEVICE=74HC00\nU 10 -20 8 0 1 0 PKG=SO14\n"));
     writeFile(lib / "gates" / "alphabet.2", symbolText("alphabet", 3));
     writeFile(lib / "beta.1", symbolText("beta", 1));
     writeFile(lib / "odd names" / "q #1 & <x>.1", symbolText("odd", 2));
@@ -186,6 +261,20 @@ TEST(GalleryBrowser, ShowsOneCardPerSymbolAndFilters) {
 
     Cards special = cardsOf(dumpDom(page, "#q=" + urlPathOf("q #1 & <x>")));
     EXPECT_EQ(special.shown, (std::vector<std::string>{"q #1 & <x>"}));
+
+    // The search looks at folder, DEVICE, other property values and pin
+    // names too, and every word must match.
+    struct Query {
+        const char* query;
+        std::vector<std::string> shown;
+    } queries[] = {
+        {"74hc00", {"alpha"}},       {"so14", {"alpha"}},
+        {"IN3", {"alphabet"}},       {"gates/", {"alpha", "alphabet"}},
+        {"gates in3", {"alphabet"}}, {"gates beta", {}},
+    };
+    for (const Query& q : queries) {
+        EXPECT_EQ(cardsOf(dumpDom(page, "#q=" + urlPathOf(q.query))).shown, q.shown) << q.query;
+    }
 
     // The check for loaded pictures does see a missing one.
     fs::remove(out / "beta.1.svg");

@@ -37,6 +37,13 @@ int runGallery(const GalleryOptions& options, const Run& run) {
     if (!summary.started) {
         return status; // refused before anything was read
     }
+    if (summary.read == 0) {
+        // A page of no cards would look like a library that lost its symbols.
+        printError("gallery: " + options.input +
+                   ": no symbol files in this folder or below it (a symbol file begins with a "
+                   "\"V\" record); no page written");
+        return ExitFailed;
+    }
     std::sort(items.begin(), items.end(),
               [](const BatchItem& a, const BatchItem& b) { return a.input < b.input; });
 
@@ -63,7 +70,8 @@ void addGalleryCommand(CLI::App& app, Run& run) {
     auto* cmd = app.add_subcommand(
         "gallery", "Draw every symbol file of a library folder as SVG (mirroring its tree under "
                    "OUTDIR) and write OUTDIR/index.html: a page of cards with each picture, cell "
-                   "name, pin count and warnings, and a search box that filters by name. The "
+                   "name, DEVICE, pin count and warnings, every picture at one scale, and a search "
+                   "box that matches folder, cell name, DEVICE, property values and pin names. The "
                    "page works opened from disk, without a server; OUTDIR/index.html#q=TEXT "
                    "opens it filtered.");
     cmd->add_option("LIBDIR", options->input, "The library folder")->type_name("")->required();
@@ -81,6 +89,7 @@ void addGalleryCommand(CLI::App& app, Run& run) {
                 "Examples:\n"
                 "  tarvex gallery lib/ -o gallery/\n"
                 "  tarvex gallery lib/ -o gallery/ --hidden -j 4\n"
+
                 "  chromium gallery/index.html");
     cmd->callback([&run, options] { run.exitCode = runGallery(*options, run); });
 }
