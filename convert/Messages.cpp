@@ -30,11 +30,19 @@ std::string messageText(const UxMessage& m) {
             return "pin named NC has pin type \"" + m.getArgument(0).str() +
                    "\"; its pin type is set to NC";
         }
+        if (isNumber(m, "248")) {
+            return "package class \"" + m.getArgument(2).str() +
+                   "\" is in no translation table; it is kept as it is";
+        }
+        if (isNumber(m, "249")) {
+            return "pin type \"" + m.getArgument(2).str() +
+                   "\" is in no translation table; it is kept as it is";
+        }
         // The command's own numbers start at 900.
         if (isNumber(m, "901")) {
             return "pin number \"" + m.getArgument(1).str() + "\" of bus " +
                    m.getArgument(0).str() + " does not give one number per member (" +
-                   m.getArgument(2).str() + " members); no pin number is written for it";
+                   m.getArgument(2).str() + " members); it is written back as it stands";
         }
     }
     std::string text = "message " + m.getNumber().str() + " of catalogue " + m.getCatalogue().str();
@@ -47,8 +55,9 @@ std::string messageText(const UxMessage& m) {
 
 std::string formatMessage(const std::string& file, const UxMessage& m) {
     std::string where = file;
-    if (isKxj(m) && isNumber(m, "247") && !m.getArgument(0).isEmpty(false)) {
-        // 247 carries the path of the file it was read from.
+    if (isKxj(m) && (isNumber(m, "247") || isNumber(m, "248") || isNumber(m, "249")) &&
+        !m.getArgument(0).isEmpty(false)) {
+        // These carry the path of the file they were read from, and its line.
         where = m.getArgument(0).str();
     }
     if (m.getLine() > 0) {

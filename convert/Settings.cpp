@@ -15,9 +15,10 @@ namespace tarvex::cli {
 
 namespace {
 
-// The first text of each pin-type translation is the one the export writes;
-// the others are only recognised on import. Single letters are common
-// shorthands in older libraries.
+// The first text of each pin-type translation is the one the export writes
+// for a pin that has no text of its own from its file; the others are only
+// recognised on import. Single letters are common shorthands in older
+// libraries. The visibilities "own" keep each pin's own (see TarvexWriter).
 constexpr const char* kDefaultSettings = R"({
   "KXJ": {
     "Import": {
@@ -25,7 +26,7 @@ constexpr const char* kDefaultSettings = R"({
     },
     "Export": {
       "ViewLogic": {
-        "Visibility": { "PinName": "1", "PinType": "0", "PinNumber": "1" }
+        "Visibility": { "PinName": "own", "PinType": "own", "PinNumber": "own" }
       }
     }
   },
@@ -38,8 +39,12 @@ constexpr const char* kDefaultSettings = R"({
           "CAP": ["CAP", "CAPACITOR", "C"],
           "IND": ["IND", "INDUCTOR", "L"],
           "DIODE": ["DIODE", "D", "LED", "ZENER"],
-          "TRANSISTOR": ["TRANSISTOR", "Q", "BJT", "FET", "MOSFET"],
+          "TRANSISTOR": ["TRANSISTOR", "Q", "BJT", "FET", "MOSFET", "NPN", "PNP"],
           "CONNECTOR": ["CONNECTOR", "CONN", "J"],
+          "IO": ["IO", "PORT"],
+          "TESTPOINT": ["TESTPOINT", "TP"],
+          "SOURCE": ["SOURCE", "V"],
+          "LABEL": ["LABEL", "LAB"],
           "CRYSTAL": ["CRYSTAL", "XTAL", "Y"],
           "SWITCH": ["SWITCH", "SW"],
           "RELAY": ["RELAY", "K"],
@@ -57,11 +62,11 @@ constexpr const char* kDefaultSettings = R"({
           "OUT": ["OUT", "O", "OUTPUT"],
           "BI": ["BI", "B", "BIDIR", "INOUT", "IO"],
           "TRI": ["TRI", "T", "TRISTATE", "3STATE"],
-          "OC": ["OC", "OPENCOLLECTOR", "OPEN_COLLECTOR", "OD", "OPENDRAIN"],
+          "OC": ["OC", "OPENCOLLECTOR", "OPEN_COLLECTOR", "OCL", "OD", "OPENDRAIN"],
           "OE": ["OE", "OPENEMITTER", "OPEN_EMITTER", "OS", "OPENSOURCE"],
           "PWR": ["PWR", "POWER", "P", "SUPPLY"],
           "GND": ["GND", "GROUND", "G"],
-          "PAS": ["PAS", "PASSIVE"],
+          "PAS": ["PAS", "PASSIVE", "TERMINAL"],
           "ANALOG": ["ANALOG", "A", "ANA"],
           "NC": ["NC", "NOCONNECT", "NO_CONNECT"],
           "CLK": ["CLK", "CLOCK"]

@@ -36,15 +36,96 @@ int toIntClamped(const char* text) {
     return static_cast<int>(value);
 }
 
-/// A visibility setting; a missing key reads as 0, like a text that is no number.
-int readVisibility(const char* path) {
+/// A visibility setting; a missing key reads as 0, like a text that is no
+/// number. The text "own" sets own instead: each pin keeps its own.
+int readVisibility(const char* path, bool& own) {
     UxStatus lookupStatus;
     UxTreeNode* node = nullptr;
     UxObjFind::findObj(path, node, &lookupStatus, false);
+    own = false;
     if (node == nullptr) {
         return 0;
     }
-    return toIntClamped(node->getNodeValue()->getChar());
+    const UxString* value = node->getNodeValue();
+    if (value->str() == TarvexWriter::kOwnVisibility) {
+        own = true;
+        return 0;
+    }
+    return toIntClamped(value->getChar());
+}
+
+/// ASCII letters compared without regard to case.
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[k]) != lower(b[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const char* blanks = " \t\r\n\f\v";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+/// Whether the settings list the ViewLogic text among the translations of the
+/// host text at prefix/hostText (letter case ignored).
+bool translationLists(const char* prefix, const std::string& hostText, std::string_view text) {
+    if (hostText.empty() || hostText.find('/') != std::string::npos) {
+        return false;
+    }
+    std::string path = std::string(prefix) + "/" + hostText;
+    UxListString translations(true, false, false, 0);
+    NqUtil::getFromGlobalData(&translations, path.c_str(), false);
+    for (const UxString* entry : translations.items()) {
+        if (equalsNoCase(entry->str(), text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// y moved back by a text's anchor offset to the place its file gave it.
+int fileY(int y, int anchorOffset) {
+    long long raised = static_cast<long long>(y) + anchorOffset;
+    return raised > INT_MAX ? INT_MAX : raised < INT_MIN ? INT_MIN : static_cast<int>(raised);
+}
+
+/// Whether a property still holds the value the import made of its file form,
+/// so that the file form may be written in its place.
+bool fileFormHolds(const NqProperty& property) {
+    const NqProperty::FileForm* form = property.getFileForm();
+    if (form == nullptr) {
+        return false;
+    }
+    const std::string& value = property.value().str();
+    const std::string& name = form->name.str();
+    if (equalsNoCase(name, "SIGNAL")) {
+        std::string hostForm = form->value.str();
+        std::size_t semicolon = hostForm.find(';');
+        if (semicolon == std::string::npos) {
+            return false;
+        }
+        hostForm[semicolon] = ':';
+        return value == "(" + hostForm + ")";
+    }
+    if (equalsNoCase(name, "NC")) {
+        return value == "(" + form->value.str() + ")";
+    }
+    if (equalsNoCase(name, "CLASS")) {
+        return translationLists("PropertyFile/PackageClass/Translation/ViewLogic", value,
+                                form->value.str());
+    }
+    return value == form->value.str();
 }
 
 /// A text copied from the model must not start a record of its own.
@@ -161,9 +242,9 @@ TarvexWriter::TarvexWriter(UxStatus* status, UxTableEx* pinNumberTable)
       // Taken from the symbol by visitStartNqSymbol; true is the host's default.
       indexedBitNaming(true), pinNumberTable(pinNumberTable), textDefaults{10, 0, 0},
       propertyDefaults{14, 0, 0}, graphicDefaults{2, 0, 0}, nextPinIndex(1) {
-    pinNameVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinName");
-    pinTypeVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinType");
-    pinNumberVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinNumber");
+    pinNameVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinName", ownPinName);
+    pinTypeVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinType", ownPinType);
+    pinNumberVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinNumber", ownPinNumber);
     nextPinIndex = 1;
 }
 
@@ -175,7 +256,8 @@ TarvexWriter::TarvexWriter(const TarvexWriter& other)
       pinNumberTable(other.pinNumberTable), textDefaults(other.textDefaults),
       propertyDefaults(other.propertyDefaults), graphicDefaults(other.graphicDefaults),
       nextPinIndex(other.nextPinIndex), pinNameVisibility(other.pinNameVisibility),
-      pinTypeVisibility(other.pinTypeVisibility), pinNumberVisibility(other.pinNumberVisibility) {
+      pinTypeVisibility(other.pinTypeVisibility), pinNumberVisibility(other.pinNumberVisibility),
+      ownPinName(other.ownPinName), ownPinType(other.ownPinType), ownPinNumber(other.ownPinNumber) {
     copyLinesFrom(other);
 }
 
@@ -194,6 +276,9 @@ TarvexWriter& TarvexWriter::operator=(const TarvexWriter& other) {
     pinNameVisibility = other.pinNameVisibility;
     pinTypeVisibility = other.pinTypeVisibility;
     pinNumberVisibility = other.pinNumberVisibility;
+    ownPinName = other.ownPinName;
+    ownPinType = other.ownPinType;
+    ownPinNumber = other.ownPinNumber;
     copyLinesFrom(other);
     return *this;
 }
@@ -328,7 +413,7 @@ UxStatus* TarvexWriter::visitStartNqSymbol(NqSymbol* symbol) {
 UxStatus* TarvexWriter::visitNqSymbol(NqSymbol* symbol) {
     assert(symbol != nullptr);
     // Each line goes in front of the one before, so they end up in reverse order.
-    auto* line = new UxString("Y 0");
+    auto* line = recordLine("Y", {symbol->hasBlockType() ? symbol->getBlockType() : 0});
     currentLine = line;
     outputLines->addHead(line);
 
@@ -413,9 +498,11 @@ UxStatus* TarvexWriter::visitNqCommentText(NqCommentText* text) {
     UxString piece;
     while (lines.getNextToken(&piece)) {
         blankLineBreaks(piece.str());
-        appendLine(recordLine(
-            "T", {location.getX(), location.getY() + offset, charHeight, rotation, justification},
-            &piece.str()));
+        appendLine(
+            recordLine("T",
+                       {location.getX(), fileY(location.getY(), text->getAnchorOffset()) + offset,
+                        charHeight, rotation, justification},
+                       &piece.str()));
         offset += step;
         wroteLine = true;
     }
@@ -616,6 +703,11 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
     UxString name(*property->getName());
     UxString value;
     property->getValue(&value);
+    // A declaration the import rewrote goes back in the form its file had.
+    if (fileFormHolds(*property)) {
+        name = property->getFileForm()->name;
+        value = property->getFileForm()->value;
+    }
     if (attr->isParameter()) {
         value.append("\\PARAMETER");
     }
@@ -625,8 +717,8 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
     int rotation = getRotation(attr->getRotation());
     int charHeight = attr->getCharHeight();
 
-    writeProperty(letter, location.getX(), location.getY(), charHeight, rotation, justification,
-                  visibility, &name, &value);
+    writeProperty(letter, location.getX(), fileY(location.getY(), attr->getAnchorOffset()),
+                  charHeight, rotation, justification, visibility, &name, &value);
 
     int colorId = getColor(attr->getColor());
     if (colorId != propertyDefaults.color) {
@@ -786,35 +878,76 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         NqPoint2D location;
         label->getLocation(&location);
         labelX = location.getX();
-        labelY = location.getY();
+        labelY = fileY(location.getY(), label->getAnchorOffset());
         UxString value;
         pinText->getValue(&value);
         labelLow = low && value.endsWith(NqStrategyPort::getNorvoWriteAssertionStr()->getChar());
     }
 
+    // Each pin's own: the code its file gave the label while the label is
+    // still shown as it was, else the label's visibility in the model.
+    int labelVisibility = pinNameVisibility;
+    if (ownPinName) {
+        labelVisibility = label != nullptr ? getVisibility(label->getPropVisibility()) : 1;
+        if (attr->hasLabelVisibility() &&
+            (attr->getLabelVisibility() != 0) == (labelVisibility != 0)) {
+            labelVisibility = attr->getLabelVisibility();
+        }
+    }
+
     appendLine(recordLine("L",
                           {labelX, labelY, attr->getHeight(), labelRotation, labelJustification, 0,
-                           pinNameVisibility, labelLow ? 1 : 0},
+                           labelVisibility, labelLow ? 1 : 0},
                           &name.str()));
 
     int pinRotation = getRotation(attr->getRotation());
+    int attributeSize = NqGraphic::round(attr->getHeight() * 1.145);
     UxString pinType;
     getPinType(owner->getPinTypeCode(), &pinType);
+    // The text the file had, while it still stands for the pin's type; a type
+    // that no translation lists is written as that text.
+    const std::string_view filePinType = trimmed(owner->getFilePinType().str());
+    if (!filePinType.empty()) {
+        UxString hostName;
+        NqUtil::getPinTypeText(owner->getPinTypeCode(), &hostName, DomainHost);
+        if (equalsNoCase(hostName.str(), filePinType) ||
+            translationLists("PropertyFile/PackagePinType/Translation/ViewLogic", hostName.str(),
+                             filePinType)) {
+            pinType = owner->getFilePinType();
+        }
+    }
     if (!pinType.isEmpty(true)) {
         UxString typeName("PINTYPE");
-        writeProperty('A', labelX, labelY, NqGraphic::round(attr->getHeight() * 1.145), pinRotation,
-                      labelJustification, pinTypeVisibility, &typeName, &pinType);
+        const NqDisplayAttrProperty* own = ownPinType ? attr->getPinTypeDisplay() : nullptr;
+        if (own != nullptr) {
+            writeProperty('A', own->getX(), fileY(own->getY(), own->getAnchorOffset()),
+                          own->getCharHeight(), getRotation(own->getRotation()),
+                          getJustification(own->getJustification()),
+                          getVisibility(own->getPropVisibility()), &typeName, &pinType);
+        } else {
+            writeProperty('A', labelX, labelY, attributeSize, pinRotation, labelJustification,
+                          ownPinType ? 0 : pinTypeVisibility, &typeName, &pinType);
+        }
     }
 
-    if (pinNumberTable != nullptr) {
-        writePinNumbers(owner, labelX, labelY, attr->getHeight(), pinRotation, labelJustification);
-    }
+    writePinNumbers(owner, labelX, labelY, attr->getHeight(), pinRotation, labelJustification);
     return getStatus();
 }
 
 void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int rotation,
                                    int justification) {
-    assert(owner != nullptr && pinNumberTable != nullptr);
+    assert(owner != nullptr);
+    // The pin's own number: its "$PN" property, shown where its file showed it.
+    NqProperty* ownNumber = nullptr;
+    owner->getProperty("$PN", ownNumber);
+    const NqDisplayAttrProperty* numberDisplay =
+        ownNumber != nullptr ? ownNumber->getDisplayAttr() : nullptr;
+    if (pinNumberTable == nullptr) {
+        if (numberDisplay != nullptr) {
+            writeNumber(*ownNumber, ownNumber->value(), x, y, height, rotation, justification);
+        }
+        return;
+    }
     const UxTableEx& table = *pinNumberTable;
 
     // The table's own attributes of one row, except those the port carries itself.
@@ -832,7 +965,7 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
             blankLineBreaks(name.str());
             blankLineBreaks(value.str());
             writeProperty('A', x, y, NqGraphic::round(height * 1.145), rotation, justification,
-                          pinNumberVisibility, &name, &value);
+                          ownPinNumber ? 1 : pinNumberVisibility, &name, &value);
         }
     };
 
@@ -880,10 +1013,40 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
         writeAttributes(row);
     }
 
+    // A table without a row for the pin leaves it its own number.
+    if (number.isEmpty(true) && numberDisplay != nullptr) {
+        number = ownNumber->value();
+    }
     if (!number.isEmpty(true)) {
         blankLineBreaks(number.str());
-        UxString numberName("#");
+        if (ownNumber != nullptr) {
+            writeNumber(*ownNumber, number, x, y, height, rotation, justification);
+        } else {
+            UxString numberName("#");
+            writeProperty('A', x, y, NqGraphic::round(height * 1.145), rotation, justification,
+                          ownPinNumber ? 1 : pinNumberVisibility, &numberName, &number);
+        }
+    }
+}
+
+void TarvexWriter::writeNumber(const NqProperty& ownNumber, const UxString& number, int x, int y,
+                               int height, int rotation, int justification) {
+    UxString numberName("#");
+    UxString text(number);
+    // Written as its file spelled it ("# = 3,6") while the number is the same.
+    const NqProperty::FileForm* form = ownNumber.getFileForm();
+    if (form != nullptr && ownNumber.value().str() == number.str()) {
+        numberName = form->name;
+        text = form->value;
+    }
+    const NqDisplayAttrProperty* own = ownPinNumber ? ownNumber.getDisplayAttr() : nullptr;
+    if (own != nullptr) {
+        writeProperty('A', own->getX(), fileY(own->getY(), own->getAnchorOffset()),
+                      own->getCharHeight(), getRotation(own->getRotation()),
+                      getJustification(own->getJustification()),
+                      getVisibility(own->getPropVisibility()), &numberName, &text);
+    } else {
         writeProperty('A', x, y, NqGraphic::round(height * 1.145), rotation, justification,
-                      pinNumberVisibility, &numberName, &number);
+                      ownPinNumber ? 1 : pinNumberVisibility, &numberName, &text);
     }
 }

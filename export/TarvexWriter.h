@@ -33,10 +33,23 @@
 /// (comment text lines, pin and cell names, property names, table cells) CR and
 /// LF become blanks.
 ///
+/// What a symbol read from a file kept of it is written back as the file had
+/// it: the block type, each text at the place its file gave it (the text
+/// anchors of the host model), declarations in their file form (NqProperty's
+/// file form), and each pin's pin type text. The three visibility settings
+/// take a number, written into every record of their kind, or the text
+/// kOwnVisibility: then each label keeps its own visibility, and each pin
+/// type and pin number the display its file gave it, where the model holds
+/// them (a pin without them gets label visibility 1, a pin type hidden at the
+/// label, a number shown at the label).
+///
 /// Every visit returns the status given at construction and adds nothing to it.
 /// The writer serves one symbol; it keeps nothing between writers.
 class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
   public:
+    /// The visibility setting text that keeps each pin's own visibilities.
+    static constexpr const char* kOwnVisibility = "own";
+
     /// Reads the three pin visibilities from the settings tree. status is kept
     /// (not owned); pinNumberTable may be null and is not owned.
     TarvexWriter(UxStatus* status, UxTableEx* pinNumberTable);
@@ -126,6 +139,11 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
                        int visibility, UxString* name, UxString* value);
     /// Writes the pin-number and table attribute records of one pin.
     void writePinNumbers(NqPort* owner, int x, int y, int height, int rotation, int justification);
+    /// Writes number as the "#" record of a pin whose "$PN" property is
+    /// ownNumber: where that property is shown when the pin numbers keep their
+    /// own display, else at (x, y) as a table's number would be.
+    void writeNumber(const NqProperty& ownNumber, const UxString& number, int x, int y, int height,
+                     int rotation, int justification);
     /// Makes line the current line and appends it to the list (which takes it).
     void appendLine(UxString* line);
     /// Replaces the list by a copy of other's lines, keeping currentLine in step.
@@ -143,4 +161,8 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     int pinNameVisibility;
     int pinTypeVisibility;
     int pinNumberVisibility;
+    /// Set by the setting text kOwnVisibility: each pin keeps its own.
+    bool ownPinName = false;
+    bool ownPinType = false;
+    bool ownPinNumber = false;
 };

@@ -140,3 +140,8 @@ void NqProperty::accept(NqDbObjectVisitor& visitor) {
         displayAttr_->accept(visitor);
     visitor.visitNqProperty(this);
 }
+
+void NqProperty::setFileForm(const char* name, const char* value) {
+    fileForm_ = std::make_unique<FileForm>(
+        FileForm{UxString(name != nullptr ? name : ""), UxString(value != nullptr ? value : "")});
+}

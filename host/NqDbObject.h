@@ -80,12 +80,27 @@ class NqProperty : public UxTreeNode {
     /// Sets the display attribute (ownership passes; the old one is deleted).
     void setDisplayAttr(NqDisplayAttrProperty* attr);
 
+    /// A property as its symbol file declared it, where the import rewrote it
+    /// into the host's form: a power-pin declaration (SIGNAL=VDD;14 became
+    /// POWER_PINS=(VDD:14)), a no-connect declaration (NC=5,6 became
+    /// NC_PINS=(5,6)) or a translated package class (CLASS=R became
+    /// CLASS=RES). Writers write the file's form back as long as the value is
+    /// still the one the import made of it, and the host form otherwise.
+    struct FileForm {
+        UxString name;
+        UxString value;
+    };
+    /// The file's form, or null for a property the import took as it was.
+    const FileForm* getFileForm() const { return fileForm_.get(); }
+    void setFileForm(const char* name, const char* value);
+
     void accept(NqDbObjectVisitor& visitor);
 
   private:
     friend class NqDbObject;
     UxString value_;
     std::unique_ptr<NqDisplayAttrProperty> displayAttr_;
+    std::unique_ptr<FileForm> fileForm_;
     // Where the property stands in its owner's lists, so that deleting it
     // takes constant time however many properties the owner has.
     NqDbObject* owner_ = nullptr;

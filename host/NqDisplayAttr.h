@@ -46,6 +46,10 @@ class NqDisplayAttrProperty : public NqDisplayAttr {
     NqPropVisibility* getPropVisibility() const { return &visibility_; }
     UxColor* getColor() const { return &color_; }
     bool isParameter() const { return parameter_; }
+    /// How far the import lowered the text from the place its file gave it
+    /// (see "Text anchors" in NqGraphics.h); 0 for a text the host placed.
+    int getAnchorOffset() const { return anchorOffset_; }
+    void setAnchorOffset(int offset) { anchorOffset_ = offset; }
 
     void accept(NqDbObjectVisitor& visitor) override;
 
@@ -58,6 +62,7 @@ class NqDisplayAttrProperty : public NqDisplayAttr {
     mutable NqPropVisibility visibility_;
     mutable UxColor color_;
     bool parameter_;
+    int anchorOffset_ = 0;
 };
 
 /// The symbol's display attribute: its bounding box.
@@ -122,6 +127,13 @@ class NqPinShape : public NqGraphic {
 
 /// How a pin is shown: its hot spot, pin shape, name location, label height,
 /// justification and rotation codes, and side. Its parent is the port.
+///
+/// A pin read from a symbol file also keeps what its file showed of it, so
+/// that writers give it back as it was: the visibility code of its label
+/// ("L" record) and the display of its pin type attribute ("A" PINTYPE=...).
+/// The label's own display is the "PIN_TEXT" property of the port, and the
+/// pin number's is the "$PN" property (see NqPort). A pin the host built
+/// itself has neither and is written by the writers' own rules.
 class NqDisplayAttrSymbolPort : public NqDisplayAttr {
   public:
     NqDisplayAttrSymbolPort(int hotX, int hotY, int nameX, int nameY, int height, int justification,
@@ -146,6 +158,24 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     /// The label size it was built with.
     int getHeight() const { return height_; }
 
+    /// Whether the pin keeps the visibility code its file gave its label.
+    bool hasLabelVisibility() const { return hasLabelVisibility_; }
+    /// The label's visibility code as the file gave it (0 hidden; 1 or 3 shown
+    /// in real files); meaningful only when hasLabelVisibility().
+    int getLabelVisibility() const { return labelVisibility_; }
+    void setLabelVisibility(int visibility) {
+        labelVisibility_ = visibility;
+        hasLabelVisibility_ = true;
+    }
+
+    /// Where and how the file showed the pin's type (location, size, rotation,
+    /// justification, visibility, colour and anchor offset of its PINTYPE
+    /// attribute), or null when the pin type has no display of its own. The
+    /// attribute is not a child of the pin and is not visited.
+    const NqDisplayAttrProperty* getPinTypeDisplay() const { return pinTypeDisplay_.get(); }
+    /// Sets the pin type's display (ownership passes; null removes it).
+    void setPinTypeDisplay(NqDisplayAttrProperty* display) { pinTypeDisplay_.reset(display); }
+
     void accept(NqDbObjectVisitor& visitor) override;
 
   private:
@@ -156,4 +186,7 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     mutable UxRotation rotation_;
     int side_ = 0;
     NqPinShape* shape_; // a child of this node
+    int labelVisibility_ = 0;
+    bool hasLabelVisibility_ = false;
+    std::unique_ptr<NqDisplayAttrProperty> pinTypeDisplay_;
 };

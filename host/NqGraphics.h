@@ -6,6 +6,14 @@
 
 #include <memory>
 
+/// Text anchors. The location of a text in the host model (a comment text, or
+/// the display of a property, a pin label or a pin attribute) is the host's
+/// anchor of that text. A symbol file places a text of rotation 0 one text
+/// size higher: the import lowers such a text by its size and records how far
+/// it moved it as the text's anchor offset, so that the file's y is the host y
+/// plus the offset. Writers add the offset back; drawing uses the host y. A
+/// text that the host placed itself has offset 0.
+
 /// Base of every drawn object; also holds the host's drawing utilities.
 class NqGraphic : public NqDbObject {
   public:
@@ -208,6 +216,10 @@ class NqCommentText : public NqGraphic {
     /// Takes ownership (keeps the value and deletes the object).
     void setColor(UxColor* color);
     void getBox(int& x1, int& y1, int& x2, int& y2) const;
+    /// How far the import lowered the text from the place its file gave it
+    /// (see "Text anchors" above); 0 for a text the host placed.
+    int getAnchorOffset() const { return anchorOffset_; }
+    void setAnchorOffset(int offset) { anchorOffset_ = offset; }
     void accept(NqDbObjectVisitor& visitor) override;
 
   private:
@@ -218,4 +230,5 @@ class NqCommentText : public NqGraphic {
     mutable UxRotation rotation_;
     mutable UxJustification justification_;
     mutable UxColor color_;
+    int anchorOffset_ = 0;
 };

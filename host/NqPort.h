@@ -11,6 +11,11 @@
 /// display attribute (NqDisplayAttrSymbolPort); interface ports that pins
 /// refer to have none. Its properties ("PIN_TEXT", "$PN", pin attributes) are
 /// its children.
+///
+/// "PIN_TEXT" holds the pin's label text and places it. "$PN" holds the pin
+/// number; when it has a display attribute, that is where and how the pin's
+/// file showed its number (its "#" attribute), and writers show the number
+/// there; without one, writers place the number by their own rules.
 class NqPort : public NqDbObject {
   public:
     explicit NqPort(const char* name);
@@ -31,6 +36,12 @@ class NqPort : public NqDbObject {
     /// The host pin-type number (NqUtil); 0 when the pin has none.
     int getPinTypeCode() const { return pinType_; }
     void setPinTypeCode(int code) { pinType_ = code; }
+    /// The pin type as its symbol file wrote it (the value of its PINTYPE
+    /// attribute, such as I for the host's IN, or a type that no translation
+    /// lists), or empty for a pin the host built itself. Writers write it back
+    /// while it still stands for the pin's host type.
+    const UxString& getFilePinType() const { return filePinType_; }
+    void setFilePinType(const char* text) { filePinType_ = text != nullptr ? text : ""; }
 
     /// The line of the file the pin was read from (from 1), or 0 when it was
     /// not read from a file; messages about the pin point there.
@@ -47,6 +58,7 @@ class NqPort : public NqDbObject {
     bool displayed_ = true;
     int pinType_ = 0;
     int sourceLine_ = 0;
+    UxString filePinType_;
 };
 
 /// One bit of a vector: a base name and a bit index, named base<index>.

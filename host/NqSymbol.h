@@ -26,6 +26,15 @@ class NqSymbol : public NqDbObject {
     bool isIndexedBitNaming() const { return indexedBitNaming_; }
     void setIndexedBitNaming(bool indexed) { indexedBitNaming_ = indexed; }
 
+    /// No block type: a symbol the host built itself.
+    static constexpr int kNoBlockType = -1;
+    /// The block type of the symbol file it was read from ("Y" record, 0 to 4:
+    /// 1 for most parts, 3 for title sheets, 4 for power and ground symbols),
+    /// or kNoBlockType. Writers write it back; a symbol without one is type 0.
+    int getBlockType() const { return blockType_; }
+    bool hasBlockType() const { return blockType_ != kNoBlockType; }
+    void setBlockType(int type) { blockType_ = type; }
+
     /// The interface port named name, created on first use: a vector bit
     /// (base, index) when index >= 0, else a scalar port. A name that exists
     /// with the other kind gets a port of its own kind all the same.
@@ -69,6 +78,7 @@ class NqSymbol : public NqDbObject {
     std::vector<std::unique_ptr<NqPort>> interfacePorts_;
     PortIndex ports_;
     bool indexedBitNaming_ = true;
+    int blockType_ = kNoBlockType;
 };
 
 /// A cell of a library: a named container of symbols.

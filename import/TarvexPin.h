@@ -39,6 +39,10 @@ class TarvexPinProp : public UxObject {
     int size;
     /// Colour code; a following "Q" record changes it.
     int color;
+    /// How far y was lowered from the file's y (the size for rotation 0, else 0).
+    int anchorOffset = 0;
+    /// The file line of the "A" record, for messages about it.
+    int line = 0;
 };
 
 /// One pin ("P" record) with its label ("L") and attributes ("A"), waiting for
@@ -87,6 +91,8 @@ class TarvexPin : public UxObject {
     int color = 2;
     /// The attribute records in file order; owned.
     std::unique_ptr<UxListOb> pinProps;
+    /// Set once a label record has filled the label fields.
+    bool labelRead = false;
     /// Set once an end record has made the pin a port. Pins are assembled in
     /// list order, so the assembled ones are always a head of the pending list.
     bool assembled = false;

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,18 @@ int truncateToInt(double value) {
 /// y lowered by size, as texts and properties of rotation 0 are placed.
 int lowered(int y, int size) {
     return clampToInt(static_cast<long long>(y) - size);
+}
+
+/// How far a text was moved from the file's y to the host's y (see the text
+/// anchors of the host model).
+int anchorOffsetOf(int fileY, int hostY) {
+    return clampToInt(static_cast<long long>(fileY) - hostY);
+}
+
+/// Sets the anchor offset of a property's display, when it has one.
+void setAnchorOffset(NqProperty* property, int offset) {
+    if (property != nullptr && property->getDisplayAttr() != nullptr)
+        property->getDisplayAttr()->setAnchorOffset(offset);
 }
 
 bool isBlank(char c) {
@@ -247,10 +260,16 @@ NqSymbol* TarvexToDM::currentSymbol() const {
 
 void TarvexToDM::processVersion(UxString*) {}
 void TarvexToDM::processComment(UxString*) {}
-void TarvexToDM::processBlockType(int) {}
 void TarvexToDM::processUnsupportedBlockType(int) {}
 void TarvexToDM::processSheetSize(double, double) {}
 void TarvexToDM::processPolygon(UxArrayOb*) {}
+
+// The model keeps the block type so that the symbol is written back as the
+// same kind of block; an unsupported one is reported by the reader and not kept.
+void TarvexToDM::processBlockType(int type) {
+    if (NqSymbol* symbol = currentSymbol())
+        symbol->setBlockType(type);
+}
 
 // Bounding box and graphics
 
@@ -324,10 +343,13 @@ void TarvexToDM::processText(int x, int y, int size, int rotation, int justifica
         bx2 = static_cast<long long>(x) + size - h + 2;
         by2 = ty - run - 2;
     }
-    lastObject =
+    NqCommentText* created =
         libDMPI->addText(chars.getChar(), clampToInt(bx1), clampToInt(by1), clampToInt(bx2),
                          clampToInt(by2), x, clampToInt(ty), static_cast<double>(rotation), size, n,
                          textColor, justification, DomainFile, nullptr, false, nullptr);
+    if (created != nullptr)
+        created->setAnchorOffset(anchorOffsetOf(y, clampToInt(ty)));
+    lastObject = created;
 }
 
 int TarvexToDM::getLineStyle(int code) {
@@ -395,20 +417,31 @@ void TarvexToDM::processBodyProp(int x, int y, int size, int rotation, int justi
     if (ignoreList != nullptr && ignoreList->find(&name, true))
         return;
 
+    // The file's form of a declaration that is rewritten below, kept so that
+    // the export can give it back.
+    const UxString fileName(name);
+    const UxString fileValue(value);
+    bool rewritten = false;
     bool fab = false;
     if (name.compareNoCase("CLASS", false) == 0) {
         fab = value.compareNoCase("FAB", false) == 0;
-        getClass(&value);
+        // A class that no table lists keeps its own text rather than
+        // becoming IC unnoticed.
+        if (!getClass(&value))
+            reportAtLine("248", lineNumber, fileValue);
+        rewritten = value.str() != fileValue.str();
     } else if (name.compareNoCase("SIGNAL", false) == 0) {
         const int q = value.find(";", false);
         if (q >= 0) {
             name = "POWER_PINS";
             value.setAt(q, ':');
             value = UxString("(" + value.str() + ")");
+            rewritten = true;
         }
     } else if (name.compareNoCase("NC", false) == 0) {
         name = "NC_PINS";
         value = UxString("(" + value.str() + ")");
+        rewritten = true;
     }
 
     // Repeats of a name are numbered: NAME, NAME_1, NAME_2, ...
@@ -425,13 +458,18 @@ void TarvexToDM::processBodyProp(int x, int y, int size, int rotation, int justi
     }
 
     const int ty = rotation == 0 ? lowered(y, size) : y;
-    lastObject =
+    NqProperty* property =
         libDMPI->addDisplayProp(name, value, x, ty, x, ty, x, ty, false, size, justification,
                                 rotation, visibility, propColor, DomainFile, nullptr);
+    setAnchorOffset(property, anchorOffsetOf(y, ty));
+    if (property != nullptr && rewritten)
+        property->setFileForm(fileName, fileValue);
+    lastObject = property;
     if (fab)
-        libDMPI->addDisplayProp("PACK_IGNORE", "TRUE", x, ty, x, ty, x, ty, false, size,
-                                justification, rotation, visibility, propColor, DomainFile,
-                                nullptr);
+        setAnchorOffset(libDMPI->addDisplayProp("PACK_IGNORE", "TRUE", x, ty, x, ty, x, ty, false,
+                                                size, justification, rotation, visibility,
+                                                propColor, DomainFile, nullptr),
+                        anchorOffsetOf(y, ty));
 }
 
 bool TarvexToDM::findTranslation(const char* path, const UxString& text, UxString* result) const {
@@ -455,17 +493,21 @@ bool TarvexToDM::findTranslation(const char* path, const UxString& text, UxStrin
     return false;
 }
 
-void TarvexToDM::getClass(UxString* value) {
+bool TarvexToDM::getClass(UxString* value) {
     assert(value != nullptr);
-    UxString result("IC");
-    findTranslation(kClassTablePath, *value, &result);
+    UxString result;
+    if (!findTranslation(kClassTablePath, *value, &result))
+        return false;
     *value = result;
+    return true;
 }
 
-int TarvexToDM::getPinType(UxString* pinType) {
+int TarvexToDM::getPinType(UxString* pinType, bool* listed) {
     assert(pinType != nullptr);
     UxString result(*pinType);
-    findTranslation(kPinTypeTablePath, *pinType, &result);
+    const bool found = findTranslation(kPinTypeTablePath, *pinType, &result);
+    if (listed != nullptr)
+        *listed = found;
     *pinType = result;
     return NqUtil::getPinTypeFromText(&result, DomainHost, true);
 }
@@ -521,6 +563,7 @@ void TarvexToDM::processPinLabel(int x, int y, int size, int rotation, int justi
     pin.labelJustification = justification;
     pin.labelVisibility = visibility;
     pin.labelLowAsserted = lowAsserted;
+    pin.labelRead = true;
     pin.color = propColor;
 
     if (pin.labelRotation == 4 && pin.labelJustification == 8) {
@@ -542,8 +585,11 @@ void TarvexToDM::processPinProp(int x, int y, int size, int rotation, int justif
     // An attribute with no pin before it, or after the end record, belongs to nothing.
     if (currentPin == nullptr)
         return;
-    auto* prop = new TarvexPinProp(rotation, visibility, justification, textOf(text), x,
-                                   rotation == 0 ? lowered(y, size) : y, size, propColor);
+    const int hostY = rotation == 0 ? lowered(y, size) : y;
+    auto* prop = new TarvexPinProp(rotation, visibility, justification, textOf(text), x, hostY,
+                                   size, propColor);
+    prop->anchorOffset = anchorOffsetOf(y, hostY);
+    prop->line = lineNumber;
     currentPin->pinProps->add(prop);
     lastObject = prop;
 }
@@ -609,6 +655,18 @@ void TarvexToDM::reportMessage(const char* number, const char* argument, int lin
     parseStatus->addMessage(message);
 }
 
+void TarvexToDM::reportAtLine(const char* number, int line, const char* text) {
+    UxStatus* parseStatus = getStatus();
+    if (parseStatus == nullptr)
+        return;
+    UxString lineText;
+    lineText.format("%d", line);
+    const char* path = inputStream != nullptr ? inputStream->getPath()->getChar() : "";
+    auto* message = new UxMessage("kxj", number, path, lineText.getChar(), text);
+    message->setLine(line);
+    parseStatus->addMessage(message);
+}
+
 void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     const int nameRotation = nameRotationForSide(pin.side);
     UxString pinText(pin.name);
@@ -647,17 +705,31 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     if (pin.labelLowAsserted)
         pinText.append(*NqStrategyPort::getNorvoWriteAssertionStr());
 
-    // Pin type: the first "PINTYPE" attribute, which yields no property.
+    // Pin type: the first "PINTYPE" attribute, which yields no property. Its
+    // text and display stay with the pin, so that it is written back as the
+    // file had it.
     UxString attrName;
     UxString attrValue;
     UxString pinType;
+    UxString filePinType;
+    std::unique_ptr<NqDisplayAttrProperty> pinTypeDisplay;
+    int pinTypeLine = 0;
     UxListOb& props = *pin.pinProps;
     props.initPosition(nullptr);
     while (UxObject* item = props.getNext(nullptr)) {
         auto* prop = static_cast<TarvexPinProp*>(item);
         getPropNameValue(&prop->text, &attrName, &attrValue);
         if (attrName.compareNoCase("PINTYPE", false) == 0) {
+            filePinType = attrValue;
+            // Blanks around the type (PINTYPE = IN) are not part of it.
             pinType = attrValue;
+            pinType.trim();
+            UxColor color(DomainFile, prop->color);
+            pinTypeDisplay = std::make_unique<NqDisplayAttrProperty>(
+                prop->x, prop->y, prop->size, prop->rotation, prop->justification, prop->visibility,
+                false, &color);
+            pinTypeDisplay->setAnchorOffset(prop->anchorOffset);
+            pinTypeLine = prop->line;
             if (lastObject == prop)
                 lastObject = nullptr;
             props.remove(prop);
@@ -676,7 +748,11 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     }
 
     if (!pinType.isEmpty(false)) {
-        getPinType(&pinType);
+        bool listed = true;
+        getPinType(&pinType, &listed);
+        // The NC that a pin named NC gets by itself was not in the file.
+        if (!listed && !filePinType.isEmpty(true))
+            reportAtLine("249", pinTypeLine, filePinType);
         if (pinType.compareNoCase("NC", false) != 0 && pin.name.compareNoCase("NC", false) == 0) {
             reportMessage("319", pinType, pin.line);
             pinType = "NC";
@@ -693,7 +769,12 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
         return;
     port->setSourceLine(pin.line);
 
+    if (pinTypeDisplay != nullptr)
+        port->setFilePinType(filePinType);
     if (NqDisplayAttrSymbolPort* portAttr = port->getDisplayAttrSymbolPort()) {
+        if (pin.labelRead)
+            portAttr->setLabelVisibility(pin.labelVisibility);
+        portAttr->setPinTypeDisplay(pinTypeDisplay.release());
         portAttr->setPinSide(pin.side);
         const bool dotted = pin.pinLowAsserted || pin.labelLowAsserted;
         const long long stub = (pin.side == 0 || pin.side == 1)
@@ -705,6 +786,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     }
 
     const int textVisibility = pin.labelVisibility != 0 ? 3 : 0;
+    const int fileLabelY = pin.labelY;
     if ((pin.side == 0 || pin.side == 1) && pin.labelRotation == 0)
         pin.labelY = lowered(pin.labelY, pin.labelSize);
 
@@ -722,18 +804,28 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     pinTextProp->setDisplayAttr(new NqDisplayAttrProperty(pin.labelX, pin.labelY, textHeight,
                                                           pin.labelRotation, pin.labelJustification,
                                                           textVisibility, false, &textColor));
+    setAnchorOffset(pinTextProp, anchorOffsetOf(fileLabelY, pin.labelY));
 
     props.initPosition(nullptr);
     while (UxObject* item = props.getNext(nullptr)) {
         auto* prop = static_cast<TarvexPinProp*>(item);
         getPropNameValue(&prop->text, &attrName, &attrValue);
+        // The name is trimmed ("# = 3,6" gives "#"): the file's own spelling
+        // is kept, so that the attribute is written back as it was.
+        const std::string& text = prop->text.str();
+        const std::size_t equals = text.find('=');
+        const bool spacedName =
+            equals != std::string::npos && text.compare(0, equals, attrName.str()) != 0;
         if (attrName.compareNoCase("#", false) == 0)
             attrName = "$PN";
         if (attrValue.isEmpty(false))
             continue;
-        libDMPI->addDisplayProp(attrName, attrValue, prop->x, prop->y, prop->x, prop->y, prop->x,
-                                prop->y, false, prop->size, prop->justification, prop->rotation,
-                                prop->visibility, prop->color, DomainFile,
-                                static_cast<NqDbObject*>(port));
+        NqProperty* property = libDMPI->addDisplayProp(
+            attrName, attrValue, prop->x, prop->y, prop->x, prop->y, prop->x, prop->y, false,
+            prop->size, prop->justification, prop->rotation, prop->visibility, prop->color,
+            DomainFile, static_cast<NqDbObject*>(port));
+        setAnchorOffset(property, prop->anchorOffset);
+        if (property != nullptr && spacedName)
+            property->setFileForm(text.substr(0, equals).c_str(), attrValue);
     }
 }

@@ -23,8 +23,16 @@ class TarvexPin;
 /// bounding box and the origin properties), except pins, pin labels and pin
 /// attributes: those are kept as TarvexPin records until the end record "E",
 /// which turns them into ports. Problems in the file are reported as messages
-/// of catalogue "kxj" (239: pin without name, 319: pin type on a pin named NC)
-/// and the import goes on; nothing in the file makes it fail or crash.
+/// of catalogue "kxj" (239: pin without name, 319: pin type on a pin named NC;
+/// 248 and 249, with the path, the line and the text: a package class or a pin
+/// type that no translation table lists, which is kept as its own text) and
+/// the import goes on; nothing in the file makes it fail or crash.
+///
+/// What the host's forms would lose of the file is kept in the model (see the
+/// host's NqSymbol, NqPort, NqDisplayAttrSymbolPort, NqProperty and the text
+/// anchors of NqGraphics.h): the block type, how far each text was lowered,
+/// each label's visibility code, the pin type's text and display, the file's
+/// form of rewritten declarations, and the display of each pin number.
 ///
 /// Settings, read at construction: "KXJ/Import/ViewLogic/gridratio" scales the
 /// origin properties and the pin text height. A missing setting means 1.0; a
@@ -69,7 +77,7 @@ class TARVEX_API TarvexToDM : public TarvexParser {
     void processVersion(UxString* version) override;
     /// "K" and "|R": nothing.
     void processComment(UxString* comment) override;
-    /// "Y": nothing (the reader reports an unsupported block type).
+    /// "Y": the symbol's block type (the reader reports an unsupported one).
     void processBlockType(int type) override;
     void processUnsupportedBlockType(int type) override;
     /// "D": the origin properties and the symbol's bounding box.
@@ -122,8 +130,12 @@ class TARVEX_API TarvexToDM : public TarvexParser {
 
   private:
     int getLineStyle(int code);
-    void getClass(UxString* value);
-    int getPinType(UxString* pinType);
+    /// Translates a package class in place; false, leaving it as it is, when
+    /// no table lists it.
+    bool getClass(UxString* value);
+    /// Translates a pin type in place and gives its host number; listed, when
+    /// given, tells whether a table listed the text.
+    int getPinType(UxString* pinType, bool* listed = nullptr);
     void getPropNameValue(UxString* text, UxString* name, UxString* value);
     void addPortsToSymbol();
 
@@ -137,6 +149,9 @@ class TARVEX_API TarvexToDM : public TarvexParser {
     void assemblePin(TarvexPin& pin, const VectorBases& bases);
     /// Adds a message of catalogue "kxj" with one argument, about line, to the parse's status.
     void reportMessage(const char* number, const char* argument, int line);
+    /// Adds a message of catalogue "kxj" about line, with the file's path, the
+    /// line and text as its arguments.
+    void reportAtLine(const char* number, int line, const char* text);
     /// The symbol being built, or null before init.
     NqSymbol* currentSymbol() const;
 

@@ -38,25 +38,33 @@ json pointJson(int x, int y) {
     return json::array({x, y});
 }
 
+json displayJson(const NqDisplayAttrProperty& display) {
+    json out = {
+        {"x", display.getX()},
+        {"y", display.getY()},
+        {"height", display.getCharHeight()},
+        {"rotation", display.getRotation()->getTypeId(DomainFile)},
+        {"justification", display.getJustification()->getTypeId(DomainFile)},
+        {"visibility", display.getPropVisibility()->getTypeId(DomainFile)},
+        {"color", display.getColor()->getTypeId(DomainFile)},
+        {"parameter", display.isParameter()},
+    };
+    if (display.getAnchorOffset() != 0) {
+        out["anchorOffset"] = display.getAnchorOffset();
+    }
+    return out;
+}
+
 json propertyJson(const NqProperty& property) {
     json out;
     out["name"] = toUtf8(property.getName()->str());
     out["value"] = toUtf8(property.value().str());
-    const NqDisplayAttrProperty* display = property.getDisplayAttr();
-    if (display == nullptr) {
-        out["display"] = nullptr;
-        return out;
+    if (const NqProperty::FileForm* form = property.getFileForm()) {
+        out["fileForm"] = {{"name", toUtf8(form->name.str())},
+                           {"value", toUtf8(form->value.str())}};
     }
-    out["display"] = {
-        {"x", display->getX()},
-        {"y", display->getY()},
-        {"height", display->getCharHeight()},
-        {"rotation", display->getRotation()->getTypeId(DomainFile)},
-        {"justification", display->getJustification()->getTypeId(DomainFile)},
-        {"visibility", display->getPropVisibility()->getTypeId(DomainFile)},
-        {"color", display->getColor()->getTypeId(DomainFile)},
-        {"parameter", display->isParameter()},
-    };
+    const NqDisplayAttrProperty* display = property.getDisplayAttr();
+    out["display"] = display == nullptr ? json(nullptr) : displayJson(*display);
     return out;
 }
 
@@ -122,6 +130,9 @@ json graphicJson(const NqDbObject& child) {
         out["rotation"] = text->getRotation()->getTypeId(DomainFile);
         out["justification"] = text->getJustification()->getTypeId(DomainFile);
         out["color"] = text->getColor()->getTypeId(DomainFile);
+        if (text->getAnchorOffset() != 0) {
+            out["anchorOffset"] = text->getAnchorOffset();
+        }
     } else {
         return nullptr;
     }
@@ -161,6 +172,15 @@ json portJson(const NqPort& port) {
     UxString pinType;
     NqUtil::getPinTypeText(port.getPinTypeCode(), &pinType, DomainHost);
     out["pinType"] = pinType.isEmpty(false) ? json(nullptr) : json(toUtf8(pinType.str()));
+    if (!port.getFilePinType().isEmpty(false)) {
+        out["filePinType"] = toUtf8(port.getFilePinType().str());
+    }
+    if (const NqDisplayAttrProperty* typeDisplay = attr->getPinTypeDisplay()) {
+        out["pinTypeDisplay"] = displayJson(*typeDisplay);
+    }
+    if (attr->hasLabelVisibility()) {
+        out["labelVisibility"] = attr->getLabelVisibility();
+    }
     out["side"] = attr->getPinSide();
     const NqPoint2D* hot = attr->getHotSpot();
     out["hotSpot"] = pointJson(hot->getX(), hot->getY());
@@ -385,16 +405,8 @@ std::int64_t seqOf(const json& item, const std::string& path) {
                           : toInt(*seq, join(path, "seq"));
 }
 
-void buildProperty(const json& value, const std::string& path, NqLibDMPI& dmpi, NqDbObject& owner) {
-    requireObject(value, path);
-    std::string name = textMember(value, path, "name", TextKind::Name);
-    std::string text = textMember(value, path, "value", TextKind::Text);
-    const json& display = member(value, path, "display");
-    if (display.is_null()) {
-        owner.addProperty(name.c_str(), text.c_str());
-        return;
-    }
-    std::string where = join(path, "display");
+// A display object as propertyJson writes it.
+std::unique_ptr<NqDisplayAttrProperty> buildDisplay(const json& display, const std::string& where) {
     requireObject(display, where);
     int x = intMember(display, where, "x");
     int y = intMember(display, where, "y");
@@ -402,10 +414,44 @@ void buildProperty(const json& value, const std::string& path, NqLibDMPI& dmpi, 
     int rotation = intMember(display, where, "rotation");
     int justification = intMember(display, where, "justification");
     int visibility = intMember(display, where, "visibility");
-    int color = intMember(display, where, "color");
+    UxColor color(DomainFile, intMember(display, where, "color"));
     bool parameter = boolMember(display, where, "parameter", false);
-    dmpi.addDisplayProp(name.c_str(), text.c_str(), x, y, x, y, x, y, parameter, height,
-                        justification, rotation, visibility, color, DomainFile, &owner);
+    auto out = std::make_unique<NqDisplayAttrProperty>(x, y, height, rotation, justification,
+                                                       visibility, parameter, &color);
+    out->setAnchorOffset(optionalInt(display, where, "anchorOffset", 0));
+    return out;
+}
+
+void buildProperty(const json& value, const std::string& path, NqLibDMPI& dmpi, NqDbObject& owner) {
+    requireObject(value, path);
+    std::string name = textMember(value, path, "name", TextKind::Name);
+    std::string text = textMember(value, path, "value", TextKind::Text);
+    std::unique_ptr<NqProperty::FileForm> form;
+    if (const json* fileForm = optionalMember(value, "fileForm")) {
+        std::string where = join(path, "fileForm");
+        requireObject(*fileForm, where);
+        form = std::make_unique<NqProperty::FileForm>(
+            NqProperty::FileForm{UxString(textMember(*fileForm, where, "name", TextKind::Name)),
+                                 UxString(textMember(*fileForm, where, "value", TextKind::Text))});
+    }
+    const json& display = member(value, path, "display");
+    NqProperty* property = nullptr;
+    if (display.is_null()) {
+        property = owner.addProperty(name.c_str(), text.c_str());
+    } else {
+        std::unique_ptr<NqDisplayAttrProperty> attr = buildDisplay(display, join(path, "display"));
+        property = dmpi.addDisplayProp(name.c_str(), text.c_str(), attr->getX(), attr->getY(),
+                                       attr->getX(), attr->getY(), attr->getX(), attr->getY(),
+                                       attr->isParameter(), attr->getCharHeight(),
+                                       attr->getJustification()->getTypeId(DomainFile),
+                                       attr->getRotation()->getTypeId(DomainFile),
+                                       attr->getPropVisibility()->getTypeId(DomainFile),
+                                       attr->getColor()->getTypeId(DomainFile), DomainFile, &owner);
+        property->getDisplayAttr()->setAnchorOffset(attr->getAnchorOffset());
+    }
+    if (form != nullptr) {
+        property->setFileForm(form->name.getChar(), form->value.getChar());
+    }
 }
 
 void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
@@ -473,9 +519,12 @@ void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
         int rotation = intMember(value, path, "rotation");
         int justification = intMember(value, path, "justification");
         int color = intMember(value, path, "color");
+        int anchorOffset = optionalInt(value, path, "anchorOffset", 0);
         int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
-        dmpi.addText(text.c_str(), box[0], box[1], box[2], box[3], x, y, rotation, height, length,
-                     color, justification, DomainFile, nullptr, false, nullptr);
+        NqCommentText* created =
+            dmpi.addText(text.c_str(), box[0], box[1], box[2], box[3], x, y, rotation, height,
+                         length, color, justification, DomainFile, nullptr, false, nullptr);
+        created->setAnchorOffset(anchorOffset);
     } else {
         refuse(join(path, "type"),
                "unknown graphic type \"" + type + "\" (expected line, polyline, arc or text)");
@@ -516,6 +565,17 @@ void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi) {
     if (!pinTypeValue.is_null()) {
         pinType = textOf(pinTypeValue, join(path, "pinType"), TextKind::Name);
     }
+    std::string filePinType;
+    if (const json* text = optionalMember(value, "filePinType")) {
+        filePinType = textOf(*text, join(path, "filePinType"), TextKind::Name);
+    }
+    std::unique_ptr<NqDisplayAttrProperty> pinTypeDisplay;
+    if (const json* display = optionalMember(value, "pinTypeDisplay")) {
+        pinTypeDisplay = buildDisplay(*display, join(path, "pinTypeDisplay"));
+    }
+    const json* labelVisibility = optionalMember(value, "labelVisibility");
+    int labelVisibilityCode =
+        labelVisibility != nullptr ? toInt(*labelVisibility, join(path, "labelVisibility")) : 0;
     int side = intMember(value, path, "side");
     auto hot = pointMember(value, path, "hotSpot");
     auto end = pointMember(value, path, "end");
@@ -563,6 +623,11 @@ void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi) {
         }
     }
     NqDisplayAttrSymbolPort* attr = port->getDisplayAttrSymbolPort();
+    port->setFilePinType(filePinType.c_str());
+    attr->setPinTypeDisplay(pinTypeDisplay.release());
+    if (labelVisibility != nullptr) {
+        attr->setLabelVisibility(labelVisibilityCode);
+    }
     attr->setPinSide(side);
     attr->getPinShape()->buildPinLine(lineStyle.c_str(), attr, 0, stubLength(side, hot, end), 0,
                                       DomainFile);
@@ -598,6 +663,7 @@ json symbolToJson(const LoadedSymbol& loaded) {
         out["boundingBox"] = nullptr;
     }
     out["indexedBitNaming"] = symbol.isIndexedBitNaming();
+    out["blockType"] = symbol.hasBlockType() ? json(symbol.getBlockType()) : json(nullptr);
     json properties = json::array();
     json graphics = json::array();
     json ports = json::array();
@@ -658,6 +724,14 @@ bool symbolFromJson(const json& model, LoadedSymbol& out, std::string& error) {
             corners = intsOf<4>(box, "boundingBox", "[left, top, right, bottom]");
         }
         bool indexed = boolMember(model, "", "indexedBitNaming", true);
+        int blockType = NqSymbol::kNoBlockType;
+        if (const json* type = optionalMember(model, "blockType");
+            type != nullptr && !type->is_null()) {
+            blockType = toInt(*type, "blockType");
+            if (blockType < 0 || blockType > 4) {
+                refuse("blockType", "expected 0 to 4 or null, found " + type->dump());
+            }
+        }
         std::vector<Placed> placed;
         collect(model, "properties", 0, placed);
         collect(model, "graphics", 1, placed);
@@ -673,6 +747,7 @@ bool symbolFromJson(const json& model, LoadedSymbol& out, std::string& error) {
         auto* symbol = new NqSymbol(cell.c_str());
         built->addChild(symbol, 1, -1);
         symbol->setIndexedBitNaming(indexed);
+        symbol->setBlockType(blockType);
         if (!box.is_null()) {
             NqRectangle rectangle(corners[0], corners[1], corners[2], corners[3]);
             symbol->getDisplayAttr()->setBoundingBox(&rectangle);

@@ -46,8 +46,8 @@ class PinNumbers : public ::testing::Test {
 // Power pins often share a name; each keeps its own number.
 TEST_F(PinNumbers, PinsSharingANameKeepTheirOwnNumbers) {
     std::string text = convert("bus.1");
-    std::size_t first = text.find("L 100 6 8 0 1 0 1 0 GND\n");
-    std::size_t second = text.find("L 120 6 8 0 1 0 1 0 GND\n");
+    std::size_t first = text.find("L 100 14 8 0 1 0 1 0 GND\n");
+    std::size_t second = text.find("L 120 14 8 0 1 0 1 0 GND\n");
     ASSERT_NE(first, std::string::npos) << text;
     ASSERT_NE(second, std::string::npos) << text;
     EXPECT_EQ(text.substr(text.find("#=", first), 5), "#=10\n");
@@ -83,16 +83,18 @@ TEST_F(PinNumbers, BusNumbersComeBackInEitherMemberOrder) {
     }
 }
 
-TEST_F(PinNumbers, BusNumberOfTheWrongCountIsLeftOutWithAWarning) {
+// A bus number that does not give one number per member cannot be split for
+// a table; it is written back as it stands, with a warning.
+TEST_F(PinNumbers, BusNumberOfTheWrongCountIsKeptWithAWarning) {
     struct Case {
         const char* number;
         const char* written;
         int messages;
     };
     const Case cases[] = {
-        {"[1:2]", "<none>", 1},       // four members, two numbers
-        {"[1:2:3:4:5]", "<none>", 1}, // five numbers
-        {"7", "<none>", 1},           // one number for four members
+        {"[1:2]", "#=[1:2]", 1},             // four members, two numbers
+        {"[1:2:3:4:5]", "#=[1:2:3:4:5]", 1}, // five numbers
+        {"7", "#=7", 1},                     // one number for four members
         {"[1:2:3:4]", "#=[1:2:3:4]", 0},
         {" [ 1:2:3:4] ", "#=[ 1:2:3:4]", 0},
     };
@@ -142,11 +144,13 @@ TEST_F(PinNumbers, ATableReplacesTheFilesNumbers) {
     std::string error;
     ASSERT_TRUE(loadPinTable(dir.file("pins.csv"), table, error)) << error;
     std::string text = convert("resistor.1", &table);
+    // The table's numbers take the places of the file's; its attributes go to
+    // the label, shown.
     EXPECT_NE(
-        text.find("L 15 24 8 0 3 0 1 0 1\nA 15 24 9 0 3 1 SPEED=FAST\nA 15 24 9 0 3 1 #=11\n"),
+        text.find("L 15 24 8 0 3 0 0 0 1\nA 15 24 9 0 3 1 SPEED=FAST\nA 10 24 8 0 7 1 #=11\n"),
         std::string::npos)
         << text;
-    EXPECT_NE(text.find("L 85 24 8 0 1 0 1 0 2\nA 85 24 9 0 1 1 #=22\n"), std::string::npos)
+    EXPECT_NE(text.find("L 85 24 8 0 1 0 0 0 2\nA 90 24 8 0 1 1 #=22\n"), std::string::npos)
         << text;
 }
 

@@ -63,9 +63,9 @@ TEST(CliSettings, DefaultsHoldTheValuesTheTranslatorReads) {
     std::string error;
     ASSERT_TRUE(applySettings("", error)) << error;
     EXPECT_EQ(valueAt("KXJ/Import/ViewLogic/gridratio"), "1.0");
-    EXPECT_EQ(valueAt("KXJ/Export/ViewLogic/Visibility/PinName"), "1");
-    EXPECT_EQ(valueAt("KXJ/Export/ViewLogic/Visibility/PinType"), "0");
-    EXPECT_EQ(valueAt("KXJ/Export/ViewLogic/Visibility/PinNumber"), "1");
+    EXPECT_EQ(valueAt("KXJ/Export/ViewLogic/Visibility/PinName"), "own");
+    EXPECT_EQ(valueAt("KXJ/Export/ViewLogic/Visibility/PinType"), "own");
+    EXPECT_EQ(valueAt("KXJ/Export/ViewLogic/Visibility/PinNumber"), "own");
 }
 
 // The export writes the first ViewLogic text of a pin type's translation; the
@@ -201,14 +201,20 @@ TEST(CliSettings, PrintedDefaultsWorkAsASettingsFile) {
     auto edited = clitest::runTarvex(
         {"convert", clitest::fixture("gate.3"), "--settings", dir.file("edited.json")});
     ASSERT_EQ(edited.exitCode, 0) << edited.err;
-    // Pin B's INPUT is still an IN and is written as the new first text;
-    // pin A's I is no longer listed, stays a pin type of its own, and has no
-    // ViewLogic text to be written as.
+    // A set pin-type visibility places every pin type at its label (size
+    // 8 x 1.145); pin B's INPUT is still an IN and keeps its text; pin A's I
+    // is no longer listed and stays a pin type of its own, written as the text
+    // the file had. The numbers keep their own places.
     EXPECT_NE(edited.out.find("L 35 20 8 0 1 0 1 0 B\nA 35 20 9 0 1 1 PINTYPE=INPUT\n"),
               std::string::npos)
         << edited.out;
-    EXPECT_NE(edited.out.find("L 35 60 8 0 1 0 1 0 A\nA 35 60 9 0 1 1 #=1\n"), std::string::npos)
+    EXPECT_NE(edited.out.find("L 35 60 8 0 1 0 1 0 A\nA 35 60 9 0 1 1 PINTYPE=I\n"
+                              "A 20 62 8 0 7 1 #=1\n"),
+              std::string::npos)
         << edited.out;
+    EXPECT_NE(edited.err.find("warning: pin type \"I\" is in no translation table"),
+              std::string::npos)
+        << edited.err;
 }
 
 TEST(CliSettings, ARefusedFileStopsTheCommandBeforeItReads) {

@@ -200,7 +200,10 @@ TEST(ImportPinsTest, PinTypesTranslationsAndMessage319) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
     // The PINTYPE records yield no property.
     EXPECT_EQ(dump.find("PINTYPE=I "), std::string::npos) << dump;
-    EXPECT_EQ(dumpMessages(run.status), "319 IN @13\n"); // the line of the pin's "P" record
+    // WEIRD is in no table: it is kept and reported with its "A" line; 319
+    // points to the line of the pin's "P" record.
+    EXPECT_EQ(dumpMessages(run.status),
+              "249 " + fixture("pintypes.1") + "|10|WEIRD @10\n319 IN @13\n");
 }
 
 TEST(ImportPinsTest, NoConnectWhoseTranslationIsNotNCIsReported) {

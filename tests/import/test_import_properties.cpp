@@ -20,7 +20,7 @@ TEST(ImportPropertiesTest, RenamingTranslationAndNumbering) {
               "prop PACK_IGNORE=TRUE at (0,92) height=8 rot=0 just=1 vis=1 color=2\n"
               "prop class=MECHANICAL at (0,100) height=8 rot=2 just=1 vis=1 color=2\n"
               "prop PACK_IGNORE=TRUE at (0,100) height=8 rot=2 just=1 vis=1 color=2\n"
-              "prop CLASS_1=IC at (0,0) height=8 rot=2 just=1 vis=0 color=2\n"
+              "prop CLASS_1=XYZ at (0,0) height=8 rot=2 just=1 vis=0 color=2\n"
               "prop CLASS_2=DISCRETE at (0,0) height=8 rot=2 just=1 vis=0 color=2\n"
               "prop POWER_PINS=(GND:1,2,3) at (0,0) height=8 rot=2 just=1 vis=0 color=2\n"
               "prop POWER_PINS_1=(VCC:1;2) at (0,0) height=8 rot=2 just=1 vis=0 color=2\n"
@@ -35,12 +35,15 @@ TEST(ImportPropertiesTest, RenamingTranslationAndNumbering) {
               "prop NOVALUE= at (0,0) height=8 rot=2 just=1 vis=0 color=2\n");
 }
 
-TEST(ImportPropertiesTest, WithoutAClassTableEveryClassIsIC) {
+// A class that no table lists keeps its own text (not IC), with a warning
+// that names the file, the line and the class.
+TEST(ImportPropertiesTest, AnUnlistedClassKeepsItsTextAndIsReported) {
     ScopedSettings settings(SettingsBuilder().value("KXJ/Import/ViewLogic/gridratio", "1"));
-    TempFile file("V 51\nU 0 0 8 2 1 0 CLASS=DISC\nE\n");
+    TempFile file("V 51\nY 1\nU 0 0 8 2 1 0 CLASS=DISC\nE\n");
     ImportRun run(file.path());
     EXPECT_EQ(dumpSymbol(*run.symbol),
-              "prop CLASS=IC at (0,0) height=8 rot=2 just=1 vis=0 color=2\n");
+              "prop CLASS=DISC at (0,0) height=8 rot=2 just=1 vis=0 color=2\n");
+    EXPECT_EQ(dumpMessages(run.status), "248 " + file.path() + "|3|DISC @3\n");
 }
 
 TEST(ImportPropertiesTest, IgnoreListIsConsultedBeforeRenaming) {

@@ -280,7 +280,7 @@ TEST(CliCommands, IgnoredPropertiesAreLeftOut) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.find("VALUE="), std::string::npos);
     EXPECT_EQ(run.out.find("REF="), std::string::npos);
-    EXPECT_NE(run.out.find("CLASS=RES"), std::string::npos);
+    EXPECT_NE(run.out.find("CLASS=R\n"), std::string::npos);
 }
 
 // --ignore takes one name each time it is given, before the input or after
