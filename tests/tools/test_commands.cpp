@@ -201,7 +201,7 @@ TEST(CliCommands, WarningsNameTheFileAndLineAndTheCatalogue) {
     EXPECT_EQ(bus.exitCode, 0);
     EXPECT_EQ(withoutPath(bus.err, fixture("shortbus.1")),
               "FILE:7: warning: pin number \"[1:2:3]\" of bus A does not give one number per "
-              "member (4 members); no pin number is written for it [kxj 901]\n");
+              "member (4 members); it is written back as it stands [kxj 901]\n");
 }
 
 TEST(CliCommands, ExitStatuses) {
