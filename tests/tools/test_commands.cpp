@@ -23,68 +23,6 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// A record split into its letter, x, y and the rest of the line.
-struct Placed {
-    char letter = 0;
-    long x = 0;
-    long y = 0;
-    std::string rest;
-};
-
-bool split(const std::string& line, Placed& out) {
-    if (line.size() < 2 || line[1] != ' ') {
-        return false;
-    }
-    out.letter = line[0];
-    std::istringstream in(line.substr(2));
-    if (!(in >> out.x >> out.y)) {
-        return false;
-    }
-    std::getline(in, out.rest);
-    return true;
-}
-
-// A "T", "U", "A" or "L" record of rotation 0 is read a little lower than it
-// is written (its y less its size), so each conversion moves it down by its
-// size, and the pin type and pin number records of a pin, written at its
-// label, move with the label; the round-trip rules document this. Empty when
-// next differs from prev by nothing else, or where it does.
-std::string driftBeyondLowering(const std::string& prev, const std::string& next) {
-    auto a = linesOf(prev), b = linesOf(next);
-    if (a.size() != b.size()) {
-        return "line count " + std::to_string(a.size()) + " became " + std::to_string(b.size());
-    }
-    long labelMove = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if (a[k].rfind("P ", 0) == 0) {
-            labelMove = 0;
-        }
-        if (a[k] == b[k]) {
-            continue;
-        }
-        Placed pa, pb;
-        bool ok = split(a[k], pa) && split(b[k], pb) && pa.letter == pb.letter &&
-                  std::string("TUAL").find(pa.letter) != std::string::npos && pa.x == pb.x &&
-                  pa.rest == pb.rest;
-        if (ok) {
-            std::istringstream fields(pa.rest);
-            long size = 0, rotation = -1;
-            fields >> size >> rotation;
-            long move = pb.y - pa.y;
-            bool lowered = rotation == 0 && move == -size;
-            bool withLabel = pa.letter == 'A' && labelMove != 0 && move == labelMove;
-            ok = lowered || withLabel;
-            if (ok && pa.letter == 'L') {
-                labelMove = move;
-            }
-        }
-        if (!ok) {
-            return "line " + std::to_string(k + 1) + ": \"" + a[k] + "\" became \"" + b[k] + "\"";
-        }
-    }
-    return "";
-}
-
 // Every symbol file of the bundled samples and of the fixtures.
 std::vector<fs::path> symbolFiles() {
     std::vector<fs::path> files;
@@ -132,7 +70,8 @@ TEST(CliCommands, ImportWritesTheExpectedModel) {
 }
 
 TEST(CliCommands, ConvertWritesTheExpectedFile) {
-    for (const char* name : {"resistor.1", "gate.3", "bus.1", "power.1", "latin1.1"}) {
+    for (const char* name : {"resistor.1", "gate.3", "bus.1", "power.1", "latin1.1", "hc00.1",
+                             "conn6.1", "npn.1", "buffer.1"}) {
         SCOPED_TRACE(name);
         auto run = runTarvex({"-q", "convert", fixture(name)});
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -145,7 +84,8 @@ TEST(CliCommands, ConvertWritesTheExpectedFile) {
 // (latin1.1 is left out: its model holds the texts in UTF-8).
 TEST(CliCommands, ExportOfTheImportedModelEqualsConvert) {
     clitest::TempDir dir;
-    for (const char* name : {"resistor.1", "gate.3", "bus.1", "power.1"}) {
+    for (const char* name :
+         {"resistor.1", "gate.3", "bus.1", "power.1", "hc00.1", "conn6.1", "npn.1", "buffer.1"}) {
         SCOPED_TRACE(name);
         std::string model = dir.file(std::string(name) + ".json");
         auto imported = runTarvex({"-q", "import", fixture(name), "-o", model});
@@ -158,8 +98,8 @@ TEST(CliCommands, ExportOfTheImportedModelEqualsConvert) {
     }
 }
 
-// After the first conversion, converting again changes nothing but the
-// documented lowering of rotation-0 texts.
+// After the first conversion, converting again changes nothing, and the
+// converted file imports as the same model as the original.
 TEST(CliCommands, ConvertingItsOwnOutputIsStable) {
     auto files = symbolFiles();
     ASSERT_FALSE(files.empty());
@@ -169,7 +109,7 @@ TEST(CliCommands, ConvertingItsOwnOutputIsStable) {
         std::string name = file.filename().string();
         std::string previous = file.string();
         std::vector<std::string> passes;
-        for (int pass = 1; pass <= 3; ++pass) {
+        for (int pass = 1; pass <= 2; ++pass) {
             fs::create_directories(dir.path() / std::to_string(pass));
             std::string out = dir.file(std::to_string(pass) + "/" + name);
             auto run = runTarvex({"-q", "convert", previous, "-o", out});
@@ -177,8 +117,7 @@ TEST(CliCommands, ConvertingItsOwnOutputIsStable) {
             passes.push_back(readFile(out));
             previous = out;
         }
-        EXPECT_EQ(driftBeyondLowering(passes[0], passes[1]), "");
-        EXPECT_EQ(driftBeyondLowering(passes[1], passes[2]), "");
+        EXPECT_EQ(passes[0], passes[1]);
     }
 }
 
