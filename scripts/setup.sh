@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev libclang-rt-dev)
+          libcli11-dev nlohmann-json3-dev libclang-rt-dev
+          librsvg2-bin zlib1g-dev) # the tests rasterise pictures and read the PNGs back
 # The browser test of the gallery runs when chromium is there; install it on request.
 if [[ "${TARVEX_WITH_BROWSER:-0}" == 1 ]]; then
   packages+=(chromium)

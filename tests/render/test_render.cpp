@@ -2,6 +2,7 @@
 // the flipped y axis, arcs through their points, hidden things, huge numbers.
 #include "Pipeline.h"
 #include "Render.h"
+#include "render/SvgDrawing.h"
 
 #include "NqLibDMPI.h"
 #include "NqSymbol.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace tarvex::cli;
+using namespace svgtest;
 
 namespace {
 
@@ -590,151 +592,6 @@ TEST(RenderSvg, ImportedFixtureDrawsEveryKindOfObject) {
     }
     EXPECT_EQ(svg.find("HIDDENVALUE"), std::string::npos);
     EXPECT_EQ(countPins(*symbol.symbol), 3);
-}
-
-// ---- Reading a picture back: where its texts and lines are, in symbol units
-// (y up). A text's box is laid out as an SVG viewer lays out one line of the
-// monospace font: 0.6 of the font size per character, capitals 0.75 high on
-// the baseline, placed by text-anchor and turned by the element's rotate().
-
-constexpr double kCharWidth = 0.6;
-constexpr double kCapHeight = 0.75;
-
-struct Box {
-    double left = 0, bottom = 0, right = 0, top = 0;
-    double centreX() const { return (left + right) / 2; }
-    double centreY() const { return (bottom + top) / 2; }
-    bool overlaps(const Box& o) const {
-        return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
-    }
-    bool inside(const Box& o) const {
-        return left >= o.left && right <= o.right && bottom >= o.bottom && top <= o.top;
-    }
-};
-
-struct DrawnText {
-    std::string cssClass, text;
-    Box box;
-    bool upward = false; // turned a quarter counter-clockwise
-};
-
-struct DrawnLine {
-    std::string cssClass, stroke;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-
-struct DrawnPin {
-    std::vector<DrawnLine> lines; // the pin line first
-    std::vector<DrawnText> texts;
-};
-
-struct Drawing {
-    std::vector<DrawnText> texts; // all of them, pins' too
-    std::vector<DrawnLine> lines;
-    std::vector<DrawnPin> pins;
-
-    const DrawnText* find(const std::string& text) const {
-        for (const DrawnText& t : texts) {
-            if (t.text == text) {
-                return &t;
-            }
-        }
-        return nullptr;
-    }
-};
-
-std::string attrOf(const std::string& tag, const std::string& name) {
-    std::smatch m;
-    if (std::regex_search(tag, m, std::regex("\\s" + name + "=\"([^\"]*)\""))) {
-        return m[1].str();
-    }
-    return {};
-}
-
-double numberOf(const std::string& tag, const std::string& name) {
-    return std::strtod(attrOf(tag, name).c_str(), nullptr);
-}
-
-std::string unescaped(std::string text) {
-    const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
-    for (const auto& [from, to] : entities) {
-        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
-            text.replace(at, std::strlen(from), to);
-        }
-    }
-    return text;
-}
-
-DrawnText textOf(const std::string& tag, const std::string& content) {
-    DrawnText t;
-    t.cssClass = attrOf(tag, "class");
-    t.text = unescaped(content);
-    double x = numberOf(tag, "x"), y = numberOf(tag, "y"), size = numberOf(tag, "font-size");
-    double width = static_cast<double>(t.text.size()) * kCharWidth * size;
-    std::string anchor = attrOf(tag, "text-anchor");
-    double left = anchor == "middle" ? x - width / 2 : anchor == "end" ? x - width : x;
-    // Corners in picture coordinates (y down), then turned about the centre.
-    double xs[2] = {left, left + width}, ys[2] = {y - kCapHeight * size, y};
-    std::smatch m;
-    std::string transform = attrOf(tag, "transform");
-    bool turned = std::regex_match(transform, m, std::regex("rotate\\(-90 ([^,]+),([^)]+)\\)"));
-    EXPECT_TRUE(transform.empty() || turned) << transform;
-    t.upward = turned;
-    double cx = turned ? std::stod(m[1].str()) : 0, cy = turned ? std::stod(m[2].str()) : 0;
-    t.box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (double px : xs) {
-        for (double py : ys) {
-            // rotate(-90) about (cx, cy), y down: (x, y) goes to (cx + y - cy, cy - x + cx).
-            double qx = turned ? cx + (py - cy) : px;
-            double qy = turned ? cy - (px - cx) : py;
-            t.box.left = std::min(t.box.left, qx);
-            t.box.right = std::max(t.box.right, qx);
-            t.box.bottom = std::min(t.box.bottom, -qy);
-            t.box.top = std::max(t.box.top, -qy);
-        }
-    }
-    return t;
-}
-
-Drawing drawingOf(const std::string& svg) {
-    Drawing d;
-    std::regex element("<(text|line|g|/g)\\b([^>]*)>");
-    DrawnPin* pin = nullptr;
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-         it != std::sregex_iterator(); ++it) {
-        std::string kind = (*it)[1].str(), tag = (*it)[0].str();
-        if (kind == "g") {
-            if (attrOf(tag, "class").rfind("pin", 0) == 0) {
-                d.pins.emplace_back();
-                pin = &d.pins.back();
-            }
-        } else if (kind == "/g") {
-            pin = nullptr;
-        } else if (kind == "line") {
-            DrawnLine l{attrOf(tag, "class"), attrOf(tag, "stroke"), numberOf(tag, "x1"),
-                        -numberOf(tag, "y1"), numberOf(tag, "x2"),   -numberOf(tag, "y2")};
-            d.lines.push_back(l);
-            if (pin) {
-                pin->lines.push_back(l);
-            }
-        } else {
-            size_t start = static_cast<size_t>(it->position() + it->length());
-            std::string content = svg.substr(start, svg.find("</text>", start) - start);
-            d.texts.push_back(textOf(tag, content));
-            if (pin) {
-                pin->texts.push_back(d.texts.back());
-            }
-        }
-    }
-    return d;
-}
-
-double distanceToSegment(double px, double py, const DrawnLine& l) {
-    double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
-    double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? std::clamp(((px - l.x1) * dx + (py - l.y1) * dy) / len2, 0.0, 1.0) : 0;
-    return std::hypot(px - (l.x1 + t * dx), py - (l.y1 + t * dy));
 }
 
 std::string drawnFixture(const char* name, bool hidden = false) {

@@ -1,0 +1,123 @@
+#include "render/SvgDrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <utility>
+
+namespace svgtest {
+
+namespace {
+
+std::string attrOf(const std::string& tag, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(tag, m, std::regex("\\s" + name + "=\"([^\"]*)\""))) {
+        return m[1].str();
+    }
+    return {};
+}
+
+double numberOf(const std::string& tag, const std::string& name) {
+    return std::strtod(attrOf(tag, name).c_str(), nullptr);
+}
+
+std::string unescaped(std::string text) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
+            text.replace(at, std::strlen(from), to);
+        }
+    }
+    return text;
+}
+
+DrawnText textOf(const std::string& tag, const std::string& content) {
+    DrawnText t;
+    t.cssClass = attrOf(tag, "class");
+    t.text = unescaped(content);
+    double x = numberOf(tag, "x"), y = numberOf(tag, "y"), size = numberOf(tag, "font-size");
+    double width = static_cast<double>(t.text.size()) * kCharWidth * size;
+    std::string anchor = attrOf(tag, "text-anchor");
+    double left = anchor == "middle" ? x - width / 2 : anchor == "end" ? x - width : x;
+    // Corners in picture coordinates (y down), then turned about the centre.
+    double xs[2] = {left, left + width}, ys[2] = {y - kCapHeight * size, y};
+    std::smatch m;
+    std::string transform = attrOf(tag, "transform");
+    bool turned = std::regex_match(transform, m, std::regex("rotate\\(-90 ([^,]+),([^)]+)\\)"));
+    EXPECT_TRUE(transform.empty() || turned) << transform;
+    t.upward = turned;
+    double cx = turned ? std::stod(m[1].str()) : 0, cy = turned ? std::stod(m[2].str()) : 0;
+    t.box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (double px : xs) {
+        for (double py : ys) {
+            // rotate(-90) about (cx, cy), y down: (x, y) goes to (cx + y - cy, cy - x + cx).
+            double qx = turned ? cx + (py - cy) : px;
+            double qy = turned ? cy - (px - cx) : py;
+            t.box.left = std::min(t.box.left, qx);
+            t.box.right = std::max(t.box.right, qx);
+            t.box.bottom = std::min(t.box.bottom, -qy);
+            t.box.top = std::max(t.box.top, -qy);
+        }
+    }
+    return t;
+}
+
+} // namespace
+
+Drawing drawingOf(const std::string& svg) {
+    Drawing d;
+    std::regex element("<(text|line|g|/g)\\b([^>]*)>");
+    DrawnPin* pin = nullptr;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
+         it != std::sregex_iterator(); ++it) {
+        std::string kind = (*it)[1].str(), tag = (*it)[0].str();
+        if (kind == "g") {
+            if (attrOf(tag, "class").rfind("pin", 0) == 0) {
+                d.pins.emplace_back();
+                pin = &d.pins.back();
+            }
+        } else if (kind == "/g") {
+            pin = nullptr;
+        } else if (kind == "line") {
+            DrawnLine l{attrOf(tag, "class"), attrOf(tag, "stroke"), numberOf(tag, "x1"),
+                        -numberOf(tag, "y1"), numberOf(tag, "x2"),   -numberOf(tag, "y2")};
+            d.lines.push_back(l);
+            if (pin) {
+                pin->lines.push_back(l);
+            }
+        } else {
+            size_t start = static_cast<size_t>(it->position() + it->length());
+            std::string content = svg.substr(start, svg.find("</text>", start) - start);
+            d.texts.push_back(textOf(tag, content));
+            if (pin) {
+                pin->texts.push_back(d.texts.back());
+            }
+        }
+    }
+    return d;
+}
+
+double distanceToSegment(double px, double py, const DrawnLine& l) {
+    double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+    double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? std::clamp(((px - l.x1) * dx + (py - l.y1) * dy) / len2, 0.0, 1.0) : 0;
+    return std::hypot(px - (l.x1 + t * dx), py - (l.y1 + t * dy));
+}
+
+std::vector<double> viewBoxOf(const std::string& svg) {
+    std::smatch m;
+    std::vector<double> v;
+    if (std::regex_search(svg, m, std::regex("viewBox=\"([^ ]+) ([^ ]+) ([^ ]+) ([^\"]+)\""))) {
+        for (int k = 1; k <= 4; ++k) {
+            v.push_back(std::strtod(m[k].str().c_str(), nullptr));
+        }
+    }
+    return v;
+}
+
+} // namespace svgtest
