@@ -39,7 +39,9 @@
 #include "NqDisplayAttr.h"
 #include "NqGraphics.h"
 #include "NqPort.h"
+#include "NqUtil.h"
 #include "Utf8.h"
+#include "UxObjFind.h"
 
 #include <algorithm>
 #include <array>
@@ -281,6 +283,22 @@ size_t displayLength(std::string_view text) {
     return n;
 }
 
+/// The visibility code a written file gives a pin number that has no display
+/// of its own: the export's setting, where "own" (each pin its own) means the
+/// name and the number, as for a pin that never had one.
+int standardPinNumberVisibility() {
+    UxStatus status;
+    UxTreeNode* node = nullptr;
+    UxObjFind::findObj("KXJ/Export/ViewLogic/Visibility/PinNumber", node, &status, false);
+    if (!node || !node->getNodeValue()) {
+        return 1;
+    }
+    const std::string& text = node->getNodeValue()->str();
+    int code = 1;
+    std::from_chars(text.data(), text.data() + text.size(), code);
+    return code;
+}
+
 /// A centre arc as the model keeps it.
 struct CentreArc {
     int cx = 0, cy = 0, rx = 0, ry = 0;
@@ -298,7 +316,8 @@ CentreArc centreArcOf(const NqArc& arc) {
 
 class SvgPainter {
   public:
-    explicit SvgPainter(const RenderOptions& options) : options_(options) {}
+    explicit SvgPainter(const RenderOptions& options)
+        : options_(options), pinNumberVisibility_(standardPinNumberVisibility()) {}
 
     void paint(const NqSymbol& symbol);
     std::string finish(const NqSymbol& symbol, PictureSize* size);
@@ -307,6 +326,9 @@ class SvgPainter {
     void paintObject(const UxObject* object);
     void paintPort(const NqPort& port);
     void paintProperty(const NqProperty& property, const char* cssClass);
+    /// An attribute NAME=VALUE where and as display shows it.
+    void paintAttribute(std::string_view name, std::string_view value,
+                        const NqDisplayAttrProperty& display, const char* cssClass);
     void paintArc(const NqArc& arc);
     void paintThreePointArc(const NqArc& arc);
 
@@ -338,6 +360,8 @@ class SvgPainter {
     static long long cellOf(double x, double y);
 
     const RenderOptions& options_;
+    /// The visibility of a pin number that has no display of its own.
+    int pinNumberVisibility_;
     std::string body_;
     Extent extent_;
     // The symbol's own circles, for pin bubbles: small ones by the grid cell of
@@ -648,25 +672,23 @@ std::string_view fileNameOf(const NqProperty& property) {
     return name == "$PN" ? std::string_view("#") : std::string_view(name);
 }
 
-/// The text a property shows for its visibility code (see the file comment).
-std::string propertyText(const NqProperty& property, int visibility) {
-    std::string_view name = fileNameOf(property);
-    const std::string& value = property.value().str();
+/// The text of an attribute for its visibility code (see the file comment).
+std::string shownText(std::string_view name, std::string_view value, int visibility) {
     switch (visibility) {
     case 2:
         return std::string(name);
     case 0: // hidden: drawn only with --hidden, and then in full
     case 1:
-        return std::string(name) + "=" + value;
+        return std::string(name) + "=" + std::string(value);
     default:
-        return value;
+        return std::string(value);
     }
 }
 
-/// The y at which the file put a text that the model holds at y: the import
-/// keeps a text of rotation code 0 lower by its size, so that is undone here.
-double fileYOf(double y, int rotation, double size) {
-    return rotation == 0 ? y + size : y;
+/// The y at which the file put a text that the model holds at y with the
+/// given anchor offset (see "Text anchors" in NqGraphics.h).
+double fileYOf(double y, int anchorOffset) {
+    return y + anchorOffset;
 }
 
 void SvgPainter::paintProperty(const NqProperty& property, const char* cssClass) {
@@ -674,19 +696,24 @@ void SvgPainter::paintProperty(const NqProperty& property, const char* cssClass)
     if (!display) {
         return; // not a displayed property
     }
-    int visibility = codeOf(display->getPropVisibility(), 0);
+    paintAttribute(fileNameOf(property), property.value().str(), *display, cssClass);
+}
+
+void SvgPainter::paintAttribute(std::string_view name, std::string_view value,
+                                const NqDisplayAttrProperty& display, const char* cssClass) {
+    int visibility = codeOf(display.getPropVisibility(), 0);
     if (visibility == 0 && !options_.hidden) {
         return;
     }
     TextStyle style;
-    style.size = display->getCharHeight();
-    style.rotation = codeOf(display->getRotation(), 0);
-    style.justification = codeOf(display->getJustification(), 1);
-    style.color = codeOf(display->getColor(), 2);
+    style.size = display.getCharHeight();
+    style.rotation = codeOf(display.getRotation(), 0);
+    style.justification = codeOf(display.getJustification(), 1);
+    style.color = codeOf(display.getColor(), 2);
     style.faded = visibility == 0;
     style.cssClass = cssClass;
-    text(propertyText(property, visibility), display->getX(),
-         fileYOf(display->getY(), style.rotation, display->getCharHeight()), style);
+    text(shownText(name, value, visibility), display.getX(),
+         fileYOf(display.getY(), display.getAnchorOffset()), style);
 }
 
 /// The port's name in the file's form, as its label shows it: the pin text
@@ -798,10 +825,7 @@ void SvgPainter::paintPort(const NqPort& port) {
         style.color = codeOf(at->getColor(), 2);
         nameShown = codeOf(at->getPropVisibility(), 0) != 0;
         x = at->getX();
-        // Only the labels of pins on the top and bottom edges were lowered.
-        int side = display->getPinSide();
-        y = side == 0 || side == 1 ? fileYOf(at->getY(), style.rotation, display->getHeight())
-                                   : at->getY();
+        y = fileYOf(at->getY(), at->getAnchorOffset());
     } else {
         style.rotation = codeOf(display->getRotation(), 0);
         style.justification = codeOf(display->getJustification(), 1);
@@ -811,6 +835,15 @@ void SvgPainter::paintPort(const NqPort& port) {
         text(label, x, y, style);
     }
 
+    // The pin type, where its file showed it.
+    if (const NqDisplayAttrProperty* typeDisplay = display->getPinTypeDisplay()) {
+        UxString type = port.getFilePinType();
+        if (type.isEmpty(true)) {
+            NqUtil::getPinTypeText(port.getPinTypeCode(), &type, DomainHost);
+        }
+        paintAttribute("PINTYPE", type.str(), *typeDisplay, "pin-attr");
+    }
+
     // The pin number and the other displayed attributes.
     for (const UxObject* child : port.children().items()) {
         const auto* property = dynamic_cast<const NqProperty*>(child);
@@ -818,6 +851,17 @@ void SvgPainter::paintPort(const NqPort& port) {
             continue;
         }
         bool isNumber = property->getName()->compare("$PN") == 0;
+        if (isNumber && !property->getDisplayAttr()) {
+            // A number without a place of its own stands where a written file
+            // puts it: at the label, a little larger, turned with the pin.
+            NqDisplayAttrProperty standard(static_cast<int>(x), static_cast<int>(y),
+                                           NqGraphic::round(display->getHeight() * 1.145),
+                                           codeOf(display->getRotation(), 0), style.justification,
+                                           pinNumberVisibility_);
+            standard.setColor(new UxColor(DomainFile, style.color));
+            paintAttribute("#", property->value().str(), standard, "pin-number");
+            continue;
+        }
         paintProperty(*property, isNumber ? "pin-number" : "pin-attr");
     }
     body_ += "</g>\n";
@@ -870,8 +914,8 @@ void SvgPainter::paintObject(const UxObject* object) {
         style.justification = codeOf(comment->getJustification(), 1);
         style.color = codeOf(comment->getColor(), 2);
         style.cssClass = "comment";
-        text(comment->text().str(), at.getX(),
-             fileYOf(at.getY(), style.rotation, comment->getCharHeight()), style);
+        text(comment->text().str(), at.getX(), fileYOf(at.getY(), comment->getAnchorOffset()),
+             style);
     } else if (const auto* property = dynamic_cast<const NqProperty*>(object)) {
         paintProperty(*property, "property");
     } else if (const auto* port = dynamic_cast<const NqPort*>(object)) {

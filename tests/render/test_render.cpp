@@ -339,7 +339,7 @@ TEST(RenderSvg, FlipsTheYAxis) {
     Model m;
     m.box(0, 0, 100, 50);
     m.dmpi->addLine(0, 0, 10, 40, 2, 0, 0, DomainFile, nullptr, false, nullptr, 0);
-    m.text("TOP", 5, 35); // held a text height below where the file put it
+    m.text("TOP", 5, 45);
     std::string svg = render(m);
     // File y grows upward: a point 40 above the origin is 40 above it on screen.
     EXPECT_NE(svg.find("x1=\"0\" y1=\"0\" x2=\"10\" y2=\"-40\""), std::string::npos) << svg;
@@ -354,6 +354,45 @@ TEST(RenderSvg, FlipsTheYAxis) {
     EXPECT_LT(v[1], -50);
     EXPECT_GT(v[0] + v[2], 100);
     EXPECT_GT(v[1] + v[3], 0);
+}
+
+TEST(RenderSvg, AnchorOffsetsPutTextsBackWhereTheFileHadThem) {
+    // The import holds a text of rotation 0 lower by its size and says so in
+    // its anchor offset: drawn at y 45, where the file had it.
+    Model m;
+    m.text("LOWERED", 5, 35)->setAnchorOffset(10);
+    m.prop("VALUE", "10K", 5, 12, 3)->getDisplayAttr()->setAnchorOffset(8);
+    std::string svg = render(m);
+    EXPECT_NE(svg.find("x=\"5\" y=\"-45\" font-size=\"10\" fill=\"#1f2933\">LOWERED<"),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find("x=\"5\" y=\"-20\" font-size=\"8\" fill=\"#1f2933\">10K<"),
+              std::string::npos)
+        << svg;
+}
+
+TEST(RenderSvg, PinNumberAndPinTypeWithoutOrWithTheirOwnDisplay) {
+    Model m;
+    NqPort* port = m.pin("CLK", 0, 0, 20);
+    // No "#" display: at the label (25, 0), size 8 x 1.145, the pin's
+    // rotation and the label's justification, name and number shown.
+    port->addProperty("$PN", "7");
+    NqDisplayAttrSymbolPort* attr = port->getDisplayAttrSymbolPort();
+    attr->setPinTypeDisplay(new NqDisplayAttrProperty(30, -10, 6, 0, 1, 3));
+    port->setFilePinType("I");
+    std::string svg = render(m);
+    EXPECT_NE(svg.find("<text class=\"pin-number\" x=\"25\" y=\"3.38\" font-size=\"9\""),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find(">#=7<"), std::string::npos);
+    EXPECT_NE(svg.find("<text class=\"pin-attr\" x=\"30\" y=\"10\" font-size=\"6\""),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find(">I<"), std::string::npos);
+
+    attr->setPinTypeDisplay(new NqDisplayAttrProperty(30, -10, 6, 0, 1, 0));
+    EXPECT_EQ(render(m).find(">I<"), std::string::npos);
+    EXPECT_NE(render(m, true).find(">PINTYPE=I<"), std::string::npos);
 }
 
 TEST(RenderSvg, ViewBoxCoversWhatLiesOutsideTheBoundingBox) {
