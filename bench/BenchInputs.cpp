@@ -287,16 +287,16 @@ struct OwnedInputs : Inputs {
         writeFile(root / "tiny.1", passive(2), tiny);
 
         std::string error;
-        if (!cli::applySettings("", error)) {
+        if (!tarvex::lib::applySettings("", error)) {
             std::fprintf(stderr, "settings: %s\n", error.c_str());
             std::exit(1);
         }
-        cli::LoadedSymbol symbol;
-        if (!cli::importSymbol(large.files[0], {}, symbol, error)) {
+        tarvex::lib::LoadedSymbol symbol;
+        if (!tarvex::lib::importSymbol(large.files[0], {}, symbol, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::exit(1);
         }
-        writeFile(root / "large.json", cli::modelJsonText(symbol), largeJson);
+        writeFile(root / "large.json", tarvex::lib::modelJsonText(symbol), largeJson);
     }
     ~OwnedInputs() {
         std::error_code ec;

@@ -20,7 +20,7 @@
 #include <string>
 
 using namespace tarvex::bench;
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 
 namespace {
 
@@ -131,15 +131,15 @@ void BM_LibraryFolder(benchmark::State& state) {
     options.outputDir = outputFolder("folder").string();
     options.format = format;
     options.jobs = jobs;
-    Run run;
-    run.quiet = true;
     BatchSummary summary;
     std::vector<double> times;
     alternate(
         state, in.library.bytes, [&] { readFloor(in.library.files); },
         [&] {
             auto start = std::chrono::steady_clock::now();
-            if (runBatchObserved(options, run, {}, &summary) != ExitOk) {
+            BatchResult result = runBatch(options);
+            summary = result.summary;
+            if (result.failed(false)) {
                 state.SkipWithError("the folder run failed");
             }
             times.push_back(secondsSince(start));

@@ -84,7 +84,7 @@ void BM_SettingsRead(benchmark::State& state) {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         std::string error;
-        if (!tarvex::cli::applySettings(file.path(), error)) {
+        if (!tarvex::lib::applySettings(file.path(), error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -97,7 +97,7 @@ void BM_SettingsRead(benchmark::State& state) {
     state.counters["keys"] = static_cast<double>(state.range(0));
     // The built-in settings again, for the benchmarks that follow.
     std::string error;
-    tarvex::cli::applySettings("", error);
+    tarvex::lib::applySettings("", error);
 }
 BENCHMARK(BM_SettingsRead)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 namespace {
 
@@ -53,20 +53,52 @@ std::string messageText(const UxMessage& m) {
     return text;
 }
 
-std::string formatMessage(const std::string& file, const UxMessage& m) {
-    std::string where = file;
-    if (isKxj(m) && (isNumber(m, "247") || isNumber(m, "248") || isNumber(m, "249")) &&
+Diagnostic diagnosticOf(const std::string& file, const UxMessage& m) {
+    Diagnostic d;
+    d.catalogue = m.getCatalogue().str();
+    d.number = m.getNumber().str();
+    for (int k = 0; k < m.getArgumentCount(); ++k) {
+        d.arguments.push_back(m.getArgument(k).str());
+    }
+    d.file = file;
+    const bool is247 = isKxj(m) && isNumber(m, "247");
+    if (isKxj(m) && (is247 || isNumber(m, "248") || isNumber(m, "249")) &&
         !m.getArgument(0).isEmpty(false)) {
         // These carry the path of the file they were read from, and its line.
-        where = m.getArgument(0).str();
+        d.file = m.getArgument(0).str();
     }
     if (m.getLine() > 0) {
-        where += ":" + std::to_string(m.getLine());
-    } else if (isKxj(m) && isNumber(m, "247") && !m.getArgument(1).isEmpty(false)) {
-        where += ":" + m.getArgument(1).str();
+        d.line = m.getLine();
+    } else if (is247) {
+        const std::string& line = m.getArgument(1).str();
+        if (!line.empty() && line.size() < 10 &&
+            line.find_first_not_of("0123456789") == std::string::npos) {
+            d.line = std::stoi(line);
+        }
     }
-    return where + ": warning: " + messageText(m) + " [" + m.getCatalogue().str() + " " +
-           m.getNumber().str() + "]";
+    d.text = messageText(m);
+    return d;
+}
+
+std::vector<Diagnostic> diagnosticsOf(const std::string& file, const UxStatus& status) {
+    std::vector<Diagnostic> out;
+    out.reserve(static_cast<std::size_t>(status.getMessageCount()));
+    for (const auto& m : status.messages()) {
+        out.push_back(diagnosticOf(file, *m));
+    }
+    return out;
+}
+
+std::string formatDiagnostic(const Diagnostic& d) {
+    std::string where = d.file;
+    if (d.line > 0) {
+        where += ":" + std::to_string(d.line);
+    }
+    return where + ": warning: " + d.text + " [" + d.catalogue + " " + d.number + "]";
+}
+
+std::string formatMessage(const std::string& file, const UxMessage& m) {
+    return formatDiagnostic(diagnosticOf(file, m));
 }
 
 void printMessages(std::ostream& out, const std::string& file, const UxStatus& status) {
@@ -75,4 +107,4 @@ void printMessages(std::ostream& out, const std::string& file, const UxStatus& s
     }
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cassert>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 namespace {
 
@@ -173,4 +173,4 @@ int PortPinNumbers::findRow(const char* key, int, int, int) const {
     return found->second.rows[found->second.next++];
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 /// Reads a pin-number table from the CSV file at path: row 0 names the
 /// columns (column 1 the pin number, columns 2 on pin attributes), every
@@ -48,4 +48,4 @@ class PortPinNumbers : public UxTableEx {
     mutable std::unordered_map<std::string, Rows> rowsByKey_;
 };
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 namespace fs = std::filesystem;
 
@@ -65,7 +65,7 @@ void dropRepeatedPackIgnore(NqSymbol& symbol) {
 } // namespace
 
 bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
-                  LoadedSymbol& out, std::string& error) {
+                  LoadedSymbol& out, std::string& error, const std::string& cellName) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         error = path + ": is a folder, not a file";
@@ -80,7 +80,7 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
         return false;
     }
 
-    std::string name = cellNameOf(path);
+    std::string name = cellName.empty() ? cellNameOf(path) : cellName;
     auto cell = std::make_unique<NqCell>(name.c_str());
     auto* symbol = new NqSymbol(name.c_str());
     cell->addChild(symbol, 1, -1);
@@ -138,4 +138,4 @@ std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& 
     return text;
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -5,13 +5,11 @@
 #include "UxStatus.h"
 #include "UxTableEx.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 /// A symbol of the host model, with the cell that owns it and the messages
 /// that were reported while it was built.
@@ -33,24 +31,13 @@ std::string cellNameOf(const std::string& path);
 /// Imports the ViewLogic symbol file at path into a new symbol. Body
 /// properties named in ignore are left out. False, with error set, when the
 /// file cannot be read; warnings go to out.status.
+/// The cell is named cellName, or when that is empty cellNameOf(path).
 bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
-                  LoadedSymbol& out, std::string& error);
+                  LoadedSymbol& out, std::string& error, const std::string& cellName = {});
 
 /// The ViewLogic file of symbol, every line followed by a line feed. Pin
 /// numbers come from pinTable, or, when it is null, from the ports' "$PN"
 /// properties.
 std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status);
 
-/// The JSON model of a symbol (see the README for its keys).
-nlohmann::json symbolToJson(const LoadedSymbol& symbol);
-
-/// Builds a symbol from its JSON model through the host's building interface.
-/// False, with what is wrong and where in error, when json is not such a model.
-bool symbolFromJson(const nlohmann::json& json, LoadedSymbol& out, std::string& error);
-
-/// Writes data to path whole or not at all (a file beside it, then a rename).
-/// Refuses to write over inputPath. False, with error set, on failure.
-bool writeFileAtomic(const std::string& path, const std::string& data,
-                     const std::string& inputPath, std::string& error);
-
-} // namespace tarvex::cli
+} // namespace tarvex::lib

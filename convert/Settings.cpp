@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 namespace {
 
@@ -337,4 +337,4 @@ bool applySettings(const std::string& path, std::string& error) {
     return true;
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

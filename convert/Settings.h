@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 /// The settings the command uses when no settings file is given, in the
 /// shape of a settings file: grid ratio, export visibilities and the
@@ -35,4 +35,4 @@ std::unique_ptr<UxTreeNode> settingsTreeFromJson(const nlohmann::ordered_json& j
 std::unique_ptr<UxTreeNode> settingsTreeFromText(const std::string& text, std::string& error,
                                                  bool& syntaxError);
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

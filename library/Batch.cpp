@@ -9,14 +9,14 @@
 #include "Batch.h"
 
 #include "BatchRun.h"
-#include "CommandSupport.h"
 #include "Gallery.h"
 #include "Messages.h"
 #include "ModelJson.h"
+#include "OutputFile.h"
 #include "PinNumbers.h"
 #include "Pipeline.h"
-#include "Progress.h"
 #include "Render.h"
+#include "SymbolFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,21 +29,13 @@
 #include <mutex>
 #include <set>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 namespace {
-
-/// How much of a file isSymbolFile looks at.
-constexpr std::size_t kProbeBytes = 4096;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
 
 std::string relativeText(const fs::path& rel) {
     return rel.generic_string();
@@ -56,8 +48,7 @@ std::string shownPath(const std::string& shownRoot, const fs::path& rel) {
 
 /// Builds the output of one file in the format asked; false with error set.
 bool convertOne(const std::string& inputPath, const BatchOptions& options,
-                const UxTableEx* pinTable, BatchItem& item, std::string& data, std::string& notes,
-                std::string& error) {
+                const UxTableEx* pinTable, BatchItem& item, std::string& data, std::string& error) {
     LoadedSymbol symbol;
     if (!importSymbol(inputPath, options.ignore, symbol, error)) {
         return false;
@@ -86,32 +77,32 @@ bool convertOne(const std::string& inputPath, const BatchOptions& options,
     }
     }
     item.warnings = symbol.status->getMessageCount();
-    for (const auto& m : symbol.status->messages()) {
-        notes += formatMessage(inputPath, *m) + "\n";
-        item.messages.push_back(cardMessage(*m));
-    }
+    item.messages = diagnosticsOf(inputPath, *symbol.status);
     return true;
 }
 
 /// Everything the threads share.
 struct Job {
-    Job(const BatchOptions& optionsIn, const Run& runIn, const BatchObserver& observerIn,
-        const UxTableEx* pinTableIn, fs::path inRootIn, fs::path outRootIn,
-        const std::vector<fs::path>& filesIn, Progress& progressIn)
-        : options(optionsIn), run(runIn), observer(observerIn), pinTable(pinTableIn),
-          inRoot(std::move(inRootIn)), outRoot(std::move(outRootIn)), files(filesIn),
-          progress(progressIn) {}
+    Job(const BatchOptions& optionsIn, const BatchEvents& eventsIn, const UxTableEx* pinTableIn,
+        fs::path inRootIn, fs::path outRootIn, const std::vector<fs::path>& filesIn)
+        : options(optionsIn), events(eventsIn), pinTable(pinTableIn), inRoot(std::move(inRootIn)),
+          outRoot(std::move(outRootIn)), files(filesIn) {}
+
+    /// Counts a file done and tells the caller; mutex must be held.
+    void stepLocked() {
+        if (events.step) {
+            events.step();
+        }
+    }
 
     const BatchOptions& options;
-    const Run& run;
-    const BatchObserver& observer;
+    const BatchEvents& events;
     const UxTableEx* pinTable;
     fs::path inRoot;  // canonical
     fs::path outRoot; // canonical
     const std::vector<fs::path>& files;
-    Progress& progress;
     std::atomic<std::size_t> next{0};
-    std::mutex mutex; // guards the members below and calls of observer
+    std::mutex mutex; // guards the members below and the calls of events
     BatchSummary counts;
     std::set<fs::path> checkedFolders; // output folders made and found sound
 };
@@ -205,24 +196,26 @@ void work(Job& job) {
         if (!isSymbolFile(inputPath)) {
             std::lock_guard<std::mutex> lock(job.mutex);
             ++job.counts.skipped;
-            job.progress.step();
+            job.stepLocked();
             continue;
         }
 
         BatchItem item;
         item.input = relativeText(rel);
         item.cell = cellNameOf(inputPath);
-        std::string data, notes, error;
+        std::string data, error;
         bool ok = false;
         try {
-            ok = convertOne(inputPath, options, job.pinTable, item, data, notes, error);
+            ok = convertOne(inputPath, options, job.pinTable, item, data, error);
         } catch (const std::exception& e) {
             // One file's trouble (even running out of memory) stays that file's.
             error = e.what();
         }
-        if (ok && job.run.strict && item.warnings > 0) {
+        if (ok && options.strict && item.warnings > 0) {
             ok = false;
-            error = strictRefusal(item.warnings);
+            error = std::to_string(item.warnings) +
+                    (item.warnings == 1 ? " warning" : " warnings") +
+                    " and --strict: nothing written";
         }
         if (ok) {
             fs::path outRel = rel;
@@ -240,27 +233,15 @@ void work(Job& job) {
         item.failed = !ok;
         item.error = error;
 
-        std::string report;
-        if (!job.run.quiet) {
-            report = notes;
+        std::lock_guard<std::mutex> lock(job.mutex);
+        ++job.counts.read;
+        job.counts.written += ok ? 1 : 0;
+        job.counts.failed += ok ? 0 : 1;
+        job.counts.warned += item.warnings > 0 ? 1 : 0;
+        if (job.events.item) {
+            job.events.item(item);
         }
-        if (!ok) {
-            report += inputPath + ": error: " + error + "\n";
-        }
-        if (!report.empty()) {
-            job.progress.print(report);
-        }
-        {
-            std::lock_guard<std::mutex> lock(job.mutex);
-            ++job.counts.read;
-            job.counts.written += ok ? 1 : 0;
-            job.counts.failed += ok ? 0 : 1;
-            job.counts.warned += item.warnings > 0 ? 1 : 0;
-            if (job.observer) {
-                job.observer(item);
-            }
-        }
-        job.progress.step();
+        job.stepLocked();
     }
 }
 
@@ -291,46 +272,11 @@ std::string outputNameFor(const std::string& inputName, BatchFormat format) {
     return inputName;
 }
 
-bool isSymbolFile(const std::string& path) {
-    std::error_code ec;
-    // Only regular files: opening a pipe would wait for a writer.
-    if (!fs::is_regular_file(path, ec)) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    char buf[kProbeBytes];
-    in.read(buf, sizeof buf);
-    std::string_view text(buf, static_cast<std::size_t>(in.gcount()));
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t eol = text.find('\n', pos);
-        std::string_view line =
-            text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
-        while (!line.empty() && isBlank(line.front())) {
-            line.remove_prefix(1);
-        }
-        while (!line.empty() && isBlank(line.back())) {
-            line.remove_suffix(1);
-        }
-        if (!line.empty()) {
-            return line.size() >= 2 && line[0] == 'V' && line[1] == ' ';
-        }
-        if (eol == std::string_view::npos) {
-            break;
-        }
-        pos = eol + 1;
-    }
-    return false;
-}
-
 void walkLibrary(const fs::path& root, const std::string& shownRoot, LibraryWalk& out) {
     std::error_code ec;
     fs::path canonicalRoot = fs::canonical(root, ec);
     if (ec) {
-        out.errors.push_back(shownRoot + ": error: cannot read folder: " + ec.message());
+        out.errors.push_back({shownRoot, "cannot read folder: " + ec.message(), true});
         return;
     }
     std::set<fs::path> visited{canonicalRoot};
@@ -352,14 +298,13 @@ void walkLibrary(const fs::path& root, const std::string& shownRoot, LibraryWalk
             if (fs::is_symlink(status)) {
                 real = fs::canonical(entry.path(), sec);
                 if (sec) {
-                    out.skippedLinks.push_back(shownPath(shownRoot, rel) +
-                                               ": warning: symbolic link leads nowhere; skipped");
+                    out.skippedLinks.push_back(
+                        {shownPath(shownRoot, rel), "symbolic link leads nowhere; skipped"});
                     continue;
                 }
                 if (!isWithinPath(real, canonicalRoot)) {
-                    out.skippedLinks.push_back(
-                        shownPath(shownRoot, rel) +
-                        ": warning: symbolic link leads out of the folder; skipped");
+                    out.skippedLinks.push_back({shownPath(shownRoot, rel),
+                                                "symbolic link leads out of the folder; skipped"});
                     continue;
                 }
                 status = fs::status(real, sec);
@@ -374,8 +319,8 @@ void walkLibrary(const fs::path& root, const std::string& shownRoot, LibraryWalk
                 if (real.empty()) {
                     real = fs::canonical(entry.path(), sec);
                     if (sec) {
-                        out.errors.push_back(shownPath(shownRoot, rel) +
-                                             ": error: cannot read folder: " + sec.message());
+                        out.errors.push_back({shownPath(shownRoot, rel),
+                                              "cannot read folder: " + sec.message(), true});
                         continue;
                     }
                 }
@@ -387,8 +332,8 @@ void walkLibrary(const fs::path& root, const std::string& shownRoot, LibraryWalk
             }
         }
         if (ec) {
-            out.errors.push_back(shownPath(shownRoot, dirRel) +
-                                 ": error: cannot read folder: " + ec.message());
+            out.errors.push_back(
+                {shownPath(shownRoot, dirRel), "cannot read folder: " + ec.message(), true});
             ec.clear();
         }
     }
@@ -408,31 +353,33 @@ std::string formatSummary(const BatchSummary& s) {
     return text;
 }
 
-int runBatchObserved(const BatchOptions& options, const Run& run, const BatchObserver& observer,
-                     BatchSummary* summary) {
+BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
     auto started = std::chrono::steady_clock::now();
+    BatchResult result;
+    auto refuse = [&result](BatchResult::Outcome outcome, std::string error) {
+        result.outcome = outcome;
+        result.error = std::move(error);
+        return result;
+    };
     std::error_code ec;
     if (!fs::is_directory(options.inputDir, ec)) {
-        std::fprintf(stderr, "tarvex: %s: not a folder\n", options.inputDir.c_str());
-        return ExitFailed;
+        return refuse(BatchResult::Failed, options.inputDir + ": not a folder");
     }
     if (options.outputDir.empty()) {
-        std::fprintf(stderr, "tarvex: %s: a folder needs an output folder (-o)\n",
-                     options.inputDir.c_str());
-        return ExitUsage;
+        return refuse(BatchResult::Refused,
+                      options.inputDir + ": a folder needs an output folder (-o)");
     }
     fs::path inRoot = fs::canonical(options.inputDir, ec);
     fs::path outRoot = fs::weakly_canonical(options.outputDir, ec);
     if (inRoot.empty() || outRoot.empty()) {
-        std::fprintf(stderr, "tarvex: %s: %s\n", options.inputDir.c_str(), ec.message().c_str());
-        return ExitFailed;
+        return refuse(BatchResult::Failed, options.inputDir + ": " + ec.message());
     }
     // Refused: the run would read its own output, or write over its input.
     if (isWithinPath(outRoot, inRoot)) {
-        std::fprintf(stderr,
-                     "tarvex: %s: the output folder may not lie inside the input folder %s\n",
-                     options.outputDir.c_str(), options.inputDir.c_str());
-        return ExitUsage;
+        return refuse(BatchResult::Refused,
+                      options.outputDir +
+                          ": the output folder may not lie inside the input folder " +
+                          options.inputDir);
     }
 
     UxTableEx pinTable;
@@ -440,17 +387,15 @@ int runBatchObserved(const BatchOptions& options, const Run& run, const BatchObs
     if (options.format == BatchFormat::ViewLogic && !options.pinTablePath.empty()) {
         std::string error;
         if (!loadPinTable(options.pinTablePath, pinTable, error)) {
-            std::fprintf(stderr, "tarvex: %s\n", error.c_str());
-            return ExitFailed;
+            return refuse(BatchResult::Failed, error);
         }
         havePinTable = true;
     }
 
     fs::create_directories(options.outputDir, ec);
     if (!fs::is_directory(options.outputDir)) {
-        std::fprintf(stderr, "tarvex: %s: cannot create the output folder%s%s\n",
-                     options.outputDir.c_str(), ec ? ": " : "", ec ? ec.message().c_str() : "");
-        return ExitFailed;
+        return refuse(BatchResult::Failed, options.outputDir + ": cannot create the output folder" +
+                                               (ec ? ": " + ec.message() : std::string()));
     }
     outRoot = fs::canonical(options.outputDir, ec);
 
@@ -458,23 +403,19 @@ int runBatchObserved(const BatchOptions& options, const Run& run, const BatchObs
     walkLibrary(inRoot, options.inputDir, walk);
     std::vector<fs::path> order = interleaveFolders(walk.files);
 
-    bool bar = !run.quiet && isatty(STDERR_FILENO);
-    Progress progress(stderr, walk.files.size(), bar);
-    std::string early;
-    if (!run.quiet) {
-        for (const std::string& line : walk.skippedLinks) {
-            early += line + "\n";
+    if (events.started) {
+        events.started(walk.files.size());
+    }
+    if (events.note) {
+        for (const BatchNote& note : walk.skippedLinks) {
+            events.note(note);
+        }
+        for (const BatchNote& note : walk.errors) {
+            events.note(note);
         }
     }
-    for (const std::string& line : walk.errors) {
-        early += line + "\n";
-    }
-    if (!early.empty()) {
-        progress.print(early);
-    }
 
-    Job job(options, run, observer, havePinTable ? &pinTable : nullptr, inRoot, outRoot, order,
-            progress);
+    Job job(options, events, havePinTable ? &pinTable : nullptr, inRoot, outRoot, order);
     job.counts.started = true;
     job.counts.links = walk.skippedLinks.size();
     job.counts.failed = walk.errors.size();
@@ -494,23 +435,11 @@ int runBatchObserved(const BatchOptions& options, const Run& run, const BatchObs
             t.join();
         }
     }
-    progress.finish();
 
     job.counts.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!run.quiet) {
-        std::string line = "tarvex: " + options.inputDir + ": " + formatSummary(job.counts) + "\n";
-        std::fputs(line.c_str(), stderr);
-    }
-    if (summary) {
-        *summary = job.counts;
-    }
-    bool failed = job.counts.failed > 0 || (run.strict && job.counts.warned > 0);
-    return failed ? ExitFailed : ExitOk;
+    result.summary = job.counts;
+    return result;
 }
 
-int runBatch(const BatchOptions& options, const Run& run) {
-    return runBatchObserved(options, run, BatchObserver(), nullptr);
-}
-
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -1,12 +1,10 @@
 // Converting a whole library folder in parallel.
 #pragma once
 
-#include "Commands.h"
-
 #include <string>
 #include <vector>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 /// What a folder run produces for each symbol file.
 enum class BatchFormat { ViewLogic, Json, Svg };
@@ -19,13 +17,8 @@ struct BatchOptions {
     std::vector<std::string> ignore; ///< body properties to leave out
     std::string pinTablePath;        ///< CSV pin-number table, or empty
     bool hidden = false;             ///< SVG: draw hidden properties and pins too
+    /// A file with messages fails and is not written (the command's --strict).
+    bool strict = false;
 };
 
-/// True when the file's first record line is a "V" record.
-bool isSymbolFile(const std::string& path);
-
-/// Converts every symbol file under options.inputDir into options.outputDir,
-/// mirroring the folder tree, and prints a summary. Returns the exit status.
-int runBatch(const BatchOptions& options, const Run& run);
-
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Batch.h"
+#include "Messages.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -9,26 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvex::cli {
-
-/// The candidate files of a library folder, found by walkLibrary.
-struct LibraryWalk {
-    /// Regular files (or links to them), relative to the folder, sorted.
-    std::vector<std::filesystem::path> files;
-    /// One line each (PATH: warning: TEXT) for a symbolic link that leads out
-    /// of the folder or nowhere; such links are skipped.
-    std::vector<std::string> skippedLinks;
-    /// One line each (PATH: error: TEXT) for a folder that could not be read.
-    std::vector<std::string> errors;
-};
-
-/// Walks root recursively. Symbolic links are followed only when their target
-/// lies inside root (a folder at most once, so link cycles end); folders whose
-/// names begin with "." (version-control data) are not entered; anything but
-/// regular files (pipes, devices, sockets) is left out silently. shownRoot is
-/// the folder as the user named it, for the lines of skippedLinks and errors.
-/// root must exist and be a folder.
-void walkLibrary(const std::filesystem::path& root, const std::string& shownRoot, LibraryWalk& out);
+namespace tarvex::lib {
 
 /// True when path lies inside base or is base, both canonical.
 bool isWithinPath(const std::filesystem::path& path, const std::filesystem::path& base);
@@ -40,8 +22,6 @@ struct BatchItem {
     std::string cell;   ///< the cell name
     int pins = 0;       ///< pins of the imported symbol
     int warnings = 0;   ///< messages of the import and the export
-    /// Each message as a card shows it: «line 12: TEXT [kxj 239]».
-    std::vector<std::string> messages;
     bool failed = false;
     std::string error; ///< why it failed
     // Filled by pictures (BatchFormat::Svg) only:
@@ -49,11 +29,30 @@ struct BatchItem {
     std::string search;      ///< what the gallery's search looks in (searchTextOf)
     double pictureWidth = 0; ///< the picture's size in symbol units
     double pictureHeight = 0;
+    /// The messages of the import and the export, about the file as the user
+    /// named it (the input folder, then input).
+    std::vector<Diagnostic> messages;
 };
 
-/// Called once per symbol file read, from the worker threads but never two at
-/// a time.
-using BatchObserver = std::function<void(const BatchItem&)>;
+/// A symbolic link that the walk skipped, or a folder it could not read.
+struct BatchNote {
+    std::string path;   ///< as the user would name it: the input folder, then the path in it
+    std::string text;   ///< what happened
+    bool error = false; ///< an unreadable folder (counts as a failure); else a skipped link
+};
+
+/// What a folder run tells its caller while it works. Every member may be
+/// empty. They are called from the worker threads, but never two at a time.
+struct BatchEvents {
+    /// Once, after the walk: the number of candidate files (each gets a step).
+    std::function<void(std::size_t files)> started;
+    /// For each skipped link and unreadable folder, after started.
+    std::function<void(const BatchNote& note)> note;
+    /// For each symbol file read, written or not.
+    std::function<void(const BatchItem& item)> item;
+    /// For each candidate file done, symbol file or not.
+    std::function<void()> step;
+};
 
 /// The counts of the summary line.
 struct BatchSummary {
@@ -68,10 +67,47 @@ struct BatchSummary {
     bool started = false;
 };
 
-/// runBatch, telling observer about each symbol file and filling summary
-/// (either may be null/empty). Returns the exit status.
-int runBatchObserved(const BatchOptions& options, const Run& run, const BatchObserver& observer,
-                     BatchSummary* summary);
+/// The candidate files of a library folder, found by walkLibrary.
+struct LibraryWalk {
+    /// Regular files (or links to them), relative to the folder, sorted.
+    std::vector<std::filesystem::path> files;
+    /// A symbolic link that leads out of the folder or nowhere; such links
+    /// are skipped.
+    std::vector<BatchNote> skippedLinks;
+    /// A folder that could not be read.
+    std::vector<BatchNote> errors;
+};
+
+/// Walks root recursively. Symbolic links are followed only when their target
+/// lies inside root (a folder at most once, so link cycles end); folders whose
+/// names begin with "." (version-control data) are not entered; anything but
+/// regular files (pipes, devices, sockets) is left out silently. shownRoot is
+/// the folder as the user named it, for the paths of the notes.
+/// root must exist and be a folder.
+void walkLibrary(const std::filesystem::path& root, const std::string& shownRoot, LibraryWalk& out);
+
+/// How a folder run ended.
+struct BatchResult {
+    enum Outcome {
+        Done,    ///< the folder was walked; summary says how each file went
+        Failed,  ///< nothing done: the input folder, the pin table or the output folder failed
+        Refused, ///< nothing done: the request itself is wrong (no output folder, or one inside
+                 ///< the input folder)
+    };
+    Outcome outcome = Done;
+    std::string error; ///< why, when not Done: a text for people, path included
+    BatchSummary summary;
+
+    /// True when the run failed: not done, a file failed, or (strict) a file
+    /// had messages.
+    bool failed(bool strict) const {
+        return outcome != Done || summary.failed > 0 || (strict && summary.warned > 0);
+    }
+};
+
+/// Converts every symbol file under options.inputDir into options.outputDir,
+/// mirroring the folder tree, and tells events about it.
+BatchResult runBatch(const BatchOptions& options, const BatchEvents& events = {});
 
 /// The summary line, without line end.
 std::string formatSummary(const BatchSummary& summary);
@@ -79,4 +115,4 @@ std::string formatSummary(const BatchSummary& summary);
 /// The name of the output file for an input file name.
 std::string outputNameFor(const std::string& inputName, BatchFormat format);
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

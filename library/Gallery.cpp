@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 std::string urlPathOf(std::string_view relativePath) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -55,13 +55,12 @@ std::string deviceOf(const NqSymbol& symbol) {
     return device ? device->value().str() : std::string();
 }
 
-std::string cardMessage(const UxMessage& message) {
+std::string cardMessage(const Diagnostic& message) {
     std::string out;
-    if (message.getLine() > 0) {
-        out = "line " + std::to_string(message.getLine()) + ": ";
+    if (message.line > 0) {
+        out = "line " + std::to_string(message.line) + ": ";
     }
-    return out + messageText(message) + " [" + message.getCatalogue().str() + " " +
-           message.getNumber().str() + "]";
+    return out + message.text + " [" + message.catalogue + " " + message.number + "]";
 }
 
 namespace {
@@ -264,8 +263,8 @@ std::string galleryHtml(const std::string& title, const std::vector<BatchItem>& 
         if (item.warnings > 0) {
             html += "<span class=\"warnings\">" + plural(item.warnings, "warning") + "</span>";
             html += "<ul class=\"messages\">";
-            for (const std::string& message : item.messages) {
-                html += "<li>" + escapeXml(message) + "</li>";
+            for (const Diagnostic& message : item.messages) {
+                html += "<li>" + escapeXml(cardMessage(message)) + "</li>";
             }
             html += "</ul>";
         } else {
@@ -279,4 +278,4 @@ std::string galleryHtml(const std::string& title, const std::vector<BatchItem>& 
     return html;
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

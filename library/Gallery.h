@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BatchRun.h"
+#include "Messages.h"
 #include "NqSymbol.h"
 #include "UxStatus.h"
 
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 /// A relative path as a URL path: every byte but letters, digits, "-", ".",
 /// "_", "~" and the "/" between folders percent-encoded, so that names with
@@ -26,7 +27,7 @@ std::string deviceOf(const NqSymbol& symbol);
 
 /// A message as a card shows it: «line 12: TEXT [kxj 239]» (without the line
 /// when the message has none).
-std::string cardMessage(const UxMessage& message);
+std::string cardMessage(const Diagnostic& message);
 
 /// The scale, in pixels per symbol unit, at which a gallery shows all of the
 /// pictures: one scale, so that a grid unit has the same size on every card,
@@ -45,4 +46,4 @@ double galleryScale(const std::vector<BatchItem>& items);
 /// Items that failed get a card with the reason instead of a picture.
 std::string galleryHtml(const std::string& title, const std::vector<BatchItem>& items);
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

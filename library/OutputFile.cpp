@@ -1,8 +1,6 @@
 // Writing the command's results: to a file whole or not at all, or to standard output.
 #include "OutputFile.h"
 
-#include "Pipeline.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +8,7 @@
 #include <filesystem>
 #include <random>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 namespace fs = std::filesystem;
 
@@ -120,4 +118,4 @@ bool writeOutput(const std::string& path, const std::string& data, const std::st
     return true;
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

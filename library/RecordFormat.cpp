@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 namespace {
 
@@ -181,4 +181,4 @@ void RecordFormatter::processFRecord() {
     emit("processFRecord", "");
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 /// A reader that turns each record callback into one line, "LINE: NAME ARGS":
 /// integers in decimal, booleans as true/false, sizes as %g, texts as
@@ -55,4 +55,4 @@ class RecordFormatter : public TarvexParser {
 /// is "".
 std::string quoteRecordText(const UxString* text);
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

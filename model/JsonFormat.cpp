@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 using nlohmann::json;
 
@@ -172,4 +172,4 @@ std::string modelJsonText(const LoadedSymbol& symbol) {
     return formatJson(symbolToJson(symbol));
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -10,11 +10,13 @@
 // that have one, properties before graphics before ports.
 // Texts that are not UTF-8 (older libraries use Latin-1) are written as
 // Latin-1 read into UTF-8; the export then writes them in UTF-8.
-#include "CommandSupport.h"
+#include "ModelJson.h"
+
 #include "Messages.h"
 #include "NqLibDMPI.h"
 #include "NqUtil.h"
 #include "Pipeline.h"
+#include "Utf8.h"
 #include "UxPoint.h"
 
 #include <algorithm>
@@ -25,7 +27,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 using nlohmann::json;
 
@@ -779,4 +781,4 @@ bool symbolFromJson(const json& model, LoadedSymbol& out, std::string& error) {
     return false;
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

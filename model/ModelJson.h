@@ -7,7 +7,14 @@
 
 #include <string>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
+
+/// The JSON model of a symbol (see the README for its keys).
+nlohmann::json symbolToJson(const LoadedSymbol& symbol);
+
+/// Builds a symbol from its JSON model through the host's building interface.
+/// False, with what is wrong and where in error, when json is not such a model.
+bool symbolFromJson(const nlohmann::json& json, LoadedSymbol& out, std::string& error);
 
 /// A JSON document as text for people: objects one key a line, keys of the
 /// model in a fixed reading order (cell first, seq last), arrays of numbers
@@ -19,4 +26,4 @@ std::string formatJson(const nlohmann::ordered_json& json);
 /// The model of symbol (symbolToJson) as formatted text; what `tarvex import` writes.
 std::string modelJsonText(const LoadedSymbol& symbol);
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

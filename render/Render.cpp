@@ -53,7 +53,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 namespace {
 
@@ -1099,4 +1099,4 @@ std::string pinLabelOf(const NqPort& port) {
     return pinLabel(port, pinText, lowAsserted);
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

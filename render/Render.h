@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 /// What renderSvg draws besides the visible symbol.
 struct RenderOptions {
@@ -56,4 +56,4 @@ int countPins(const NqSymbol& symbol);
 /// ink for codes outside 0 to 15.
 const char* colorOfCode(int code);
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 bool readWholeFile(const std::string& path, std::string& data, std::string& error) {
     std::error_code ec;
@@ -97,4 +97,4 @@ bool parseJsonText(const std::string& text, nlohmann::ordered_json& out, std::st
     return parseAny(text, out, error);
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

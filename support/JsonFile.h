@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 /// Reads the whole file at path into data. False, with the reason in error
 /// (without the path), when it cannot be opened or read, or is a folder.
@@ -26,4 +26,4 @@ std::string jsonErrorReason(const char* what);
 bool parseJsonText(const std::string& text, nlohmann::json& out, std::string& error);
 bool parseJsonText(const std::string& text, nlohmann::ordered_json& out, std::string& error);
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

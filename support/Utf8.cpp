@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 std::size_t utf8SequenceLength(std::string_view text, std::size_t k) {
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
@@ -79,4 +79,4 @@ std::string toUtf8(const std::string& text) {
     return out;
 }
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

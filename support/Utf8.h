@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvex::cli {
+namespace tarvex::lib {
 
 /// Length of the well-formed UTF-8 sequence at text[k] (1 for ASCII), or 0
 /// where none starts: overlong forms, surrogates, code points past U+10FFFF
@@ -17,4 +17,4 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t k);
 /// libraries, so that every byte keeps a character of its own.
 std::string toUtf8(const std::string& text);
 
-} // namespace tarvex::cli
+} // namespace tarvex::lib

@@ -1,11 +1,12 @@
 // Pin numbers: from the ports' "$PN" properties when no table is given, or from a CSV table.
 #include "CliTestSupport.h"
+#include "ModelJson.h"
 #include "PinNumbers.h"
 #include "Pipeline.h"
 
 #include <gtest/gtest.h>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 using nlohmann::json;
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 
 TEST(CliPipeline, CellNameIsTheFileNameWithoutVersion) {
     struct Case {

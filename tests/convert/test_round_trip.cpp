@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 using nlohmann::json;
 
 namespace {

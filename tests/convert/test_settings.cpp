@@ -12,7 +12,7 @@
 #include <map>
 #include <set>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 using clitest::SettingsGuard;
 
 namespace {

@@ -3,6 +3,7 @@
 #include "BatchRun.h"
 #include "CliTestSupport.h"
 #include "Pipeline.h"
+#include "SymbolFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,7 +17,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 
 namespace {
 
@@ -86,7 +87,16 @@ struct RunResult {
     std::map<std::string, BatchItem> items;
 };
 
-RunResult runOn(const Library& library, BatchFormat format, int jobs, Run run = {}) {
+/// The exit status the command gives for result: 0 done, 1 failed, 2 refused.
+enum Status { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+int statusOf(const BatchResult& result, bool strict) {
+    if (result.outcome == BatchResult::Refused) {
+        return ExitUsage;
+    }
+    return result.failed(strict) ? ExitFailed : ExitOk;
+}
+
+RunResult runOn(const Library& library, BatchFormat format, int jobs) {
     BatchOptions options;
     options.inputDir = library.lib.string();
     options.outputDir = library.out.string();
@@ -94,14 +104,14 @@ RunResult runOn(const Library& library, BatchFormat format, int jobs, Run run = 
     options.jobs = jobs;
     RunResult result;
     std::mutex mutex;
-    run.quiet = true;
-    result.status = runBatchObserved(
-        options, run,
-        [&](const BatchItem& item) {
-            std::lock_guard<std::mutex> lock(mutex); // runs one at a time anyway
-            EXPECT_TRUE(result.items.emplace(item.input, item).second) << item.input;
-        },
-        &result.summary);
+    BatchEvents events;
+    events.item = [&](const BatchItem& item) {
+        std::lock_guard<std::mutex> lock(mutex); // runs one at a time anyway
+        EXPECT_TRUE(result.items.emplace(item.input, item).second) << item.input;
+    };
+    BatchResult done = runBatch(options, events);
+    result.status = statusOf(done, false);
+    result.summary = done.summary;
     return result;
 }
 
@@ -112,10 +122,10 @@ int runQuietly(const fs::path& lib, const fs::path& out, BatchSummary& summary,
     BatchOptions options;
     options.inputDir = lib.string();
     options.outputDir = out.string();
-    tarvex::cli::Run run;
-    run.quiet = true;
-    run.strict = strict;
-    return runBatchObserved(options, run, {}, &summary);
+    options.strict = strict;
+    BatchResult result = runBatch(options);
+    summary = result.summary;
+    return statusOf(result, strict);
 }
 
 TEST(BatchRun, ConvertsALibraryInEveryFormat) {
@@ -286,9 +296,7 @@ TEST(BatchRun, MissingInputFolderFails) {
     BatchOptions options;
     options.inputDir = (temp.path() / "missing").string();
     options.outputDir = (temp.path() / "out").string();
-    tarvex::cli::Run run;
-    run.quiet = true;
-    EXPECT_EQ(runBatch(options, run), ExitFailed);
+    EXPECT_EQ(runBatch(options).outcome, BatchResult::Failed);
     EXPECT_FALSE(fs::exists(temp.path() / "out"));
 }
 
@@ -343,8 +351,8 @@ TEST(BatchRun, WalkFollowsLinksOnlyInsideAndEndsOnCycles) {
     ASSERT_EQ(files.size(), 1u) << files.size();
     EXPECT_TRUE(files[0] == "a/x.1" || files[0] == "b/x.1") << files[0];
     ASSERT_EQ(walk.skippedLinks.size(), 1u);
-    EXPECT_NE(walk.skippedLinks[0].find("lib/far"), std::string::npos);
-    EXPECT_NE(walk.skippedLinks[0].find("leads out of the folder"), std::string::npos);
+    EXPECT_EQ(walk.skippedLinks[0].path, "lib/far");
+    EXPECT_NE(walk.skippedLinks[0].text.find("leads out of the folder"), std::string::npos);
 }
 
 // ---- The command, end to end.

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 
 namespace {
 
@@ -115,8 +115,10 @@ TEST(GalleryPage, EveryPictureAtOneScale) {
 
 TEST(GalleryPage, CardsShowEachWarning) {
     BatchItem warned = item("gates/nand.1", "nand", 3, 2);
-    warned.messages = {"line 12: pin named NC has pin type \"IN\" [kxj 319]",
-                       "line 20: a <pin> without a name [kxj 239]"};
+    Diagnostic nc, nameless;
+    nc = {"kxj", "319", {"IN"}, "nand.1", 12, "pin named NC has pin type \"IN\""};
+    nameless = {"kxj", "239", {}, "nand.1", 20, "a <pin> without a name"};
+    warned.messages = {nc, nameless};
     std::string html = galleryHtml("lib", {warned});
     EXPECT_NE(html.find("<li>line 12: pin named NC has pin type &quot;IN&quot; [kxj 319]</li>"),
               std::string::npos)

@@ -1,5 +1,6 @@
 // Output files: written whole or not at all, never over an input.
 #include "CliTestSupport.h"
+#include "OutputFile.h"
 #include "Pipeline.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <filesystem>
 #include <sys/wait.h>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 namespace fs = std::filesystem;
 
 namespace {

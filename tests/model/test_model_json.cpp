@@ -1,15 +1,15 @@
 // The JSON model: it rebuilds the symbol it was written from, and refuses
 // anything else with the JSON path of the fault.
 #include "CliTestSupport.h"
-#include "CommandSupport.h"
 #include "ModelJson.h"
 #include "Pipeline.h"
+#include "Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 using nlohmann::json;
 
 namespace {

@@ -14,7 +14,7 @@ namespace tarvex::test {
 /// Records each callback as "LINE: NAME ARGS" through the formatter of
 /// `tarvex records`, so that the same expected files serve the in-process and
 /// the command tests.
-class RecordingParser : public tarvex::cli::RecordFormatter {
+class RecordingParser : public tarvex::lib::RecordFormatter {
   public:
     using RecordFormatter::RecordFormatter;
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 using namespace svgtest;
 
 namespace {

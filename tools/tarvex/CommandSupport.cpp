@@ -2,13 +2,13 @@
 // a folder, error lines, warnings and --strict.
 #include "CommandSupport.h"
 
-#include "Messages.h"
-#include "OutputFile.h"
-#include "PinNumbers.h"
+#include "Progress.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <unistd.h>
 
 namespace tarvex::cli {
 
@@ -42,24 +42,24 @@ void printError(const std::string& text) {
 }
 
 bool loadSettings(const std::string& path) {
-    std::string error;
-    if (!applySettings(path, error)) {
-        printError(error);
+    Expected<void> done = useSettingsFile(path);
+    if (!done) {
+        printError(done.error().message);
         return false;
     }
     return true;
 }
 
-bool loadPinTableOption(const std::string& path, std::unique_ptr<UxTableEx>& table) {
+bool loadPinTableOption(const std::string& path, std::optional<PinTable>& table) {
     if (path.empty()) {
         return true;
     }
-    table = std::make_unique<UxTableEx>();
-    std::string error;
-    if (!loadPinTable(path, *table, error)) {
-        printError(error);
+    Expected<PinTable> loaded = PinTable::load(path);
+    if (!loaded) {
+        printError(loaded.error().message);
         return false;
     }
+    table.emplace(std::move(loaded).value());
     return true;
 }
 
@@ -68,61 +68,113 @@ bool isFolder(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-BatchOptions folderRunOf(const SymbolOptions& options, BatchFormat format) {
-    BatchOptions batch;
-    batch.inputDir = options.input;
-    batch.outputDir = options.output;
-    batch.format = format;
-    batch.jobs = options.jobs;
-    batch.ignore = options.ignore;
-    return batch;
+LibraryOptions folderRunOf(const SymbolOptions& options, OutputFormat format, const Run& run) {
+    LibraryOptions library;
+    library.input = options.input;
+    library.output = options.output;
+    library.format = format;
+    library.jobs = options.jobs;
+    library.ignore = options.ignore;
+    library.strict = run.strict;
+    return library;
 }
 
-int runFolder(const char* command, const BatchOptions& batch, const Run& run) {
-    if (batch.outputDir.empty() || batch.outputDir == "-") {
-        printError(std::string(command) + ": " + batch.inputDir +
+int runFolder(const char* command, const LibraryOptions& library, const Run& run,
+              const std::function<void(const LibraryItem&)>& observer,
+              std::optional<LibrarySummary>* summary) {
+    if (library.output.empty() || library.output == "-") {
+        printError(std::string(command) + ": " + library.input +
                    " is a folder; name the output folder with -o OUTDIR");
         return ExitUsage;
     }
-    return runBatch(batch, run);
+    const bool bar = !run.quiet && isatty(STDERR_FILENO);
+    std::unique_ptr<Progress> progress;
+    LibraryEvents events;
+    events.started = [&](std::size_t files) {
+        progress = std::make_unique<Progress>(stderr, files, bar);
+    };
+    events.note = [&](const LibraryNote& note) {
+        if (note.error) {
+            progress->print(note.path + ": error: " + note.text + "\n");
+        } else if (!run.quiet) {
+            progress->print(note.path + ": warning: " + note.text + "\n");
+        }
+    };
+    events.item = [&](const LibraryItem& item) {
+        std::string report;
+        if (!run.quiet) {
+            for (const Message& message : item.messages) {
+                report += formatMessage(message) + "\n";
+            }
+        }
+        if (item.failed) {
+            report += (std::filesystem::path(library.input) / item.input).string() +
+                      ": error: " + item.error + "\n";
+        }
+        if (!report.empty()) {
+            progress->print(report);
+        }
+        if (observer) {
+            observer(item);
+        }
+    };
+    events.step = [&] { progress->step(); };
+
+    Expected<LibrarySummary> done = convertLibrary(library, events);
+    if (!done) {
+        printError(done.error().message);
+        return done.error().kind == Error::Refused ? ExitUsage : ExitFailed;
+    }
+    progress->finish();
+    if (!run.quiet) {
+        std::string line = "tarvex: " + library.input + ": " + formatSummary(*done) + "\n";
+        std::fputs(line.c_str(), stderr);
+    }
+    if (summary != nullptr) {
+        *summary = *done;
+    }
+    return done->failedRun(run.strict) ? ExitFailed : ExitOk;
 }
 
 int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs, const Run& run,
             const SymbolOutput& produce) {
-    LoadedSymbol symbol;
-    std::string error;
-    if (!importSymbol(options.input, options.ignore, symbol, error)) {
-        printError(error);
+    ReadOptions read;
+    read.ignore = options.ignore;
+    Expected<Symbol> symbol = readSymbolFile(options.input, read);
+    if (!symbol) {
+        printError(symbol.error().message);
         return ExitFailed;
     }
-    std::string text = produce(symbol);
-    return reportAndWrite(run, options.input, *symbol.status, text, options.output, inputs);
+    std::string text = produce(*symbol);
+    return reportAndWrite(run, options.input, symbol->messages(), text, options.output, inputs);
 }
 
-int reportAndWrite(const Run& run, const std::string& input, const UxStatus& status,
+int reportAndWrite(const Run& run, const std::string& input, const std::vector<Message>& messages,
                    const std::string& text, const std::string& outputPath,
                    const std::vector<std::string>& inputs) {
-    if (!reportMessages(run, input, status) || !writeResult(outputPath, text, inputs)) {
+    if (!reportMessages(run, input, messages) || !writeResult(outputPath, text, inputs)) {
         return ExitFailed;
     }
     return ExitOk;
 }
 
-std::string warningCount(int warnings) {
+std::string warningCount(std::size_t warnings) {
     return std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
 }
 
-std::string strictRefusal(int warnings) {
+std::string strictRefusal(std::size_t warnings) {
     return warningCount(warnings) + " and --strict: nothing written";
 }
 
-bool reportMessages(const Run& run, const std::string& file, const UxStatus& status) {
+bool reportMessages(const Run& run, const std::string& file, const std::vector<Message>& messages) {
     if (!run.quiet) {
-        printMessages(std::cerr, file, status);
+        for (const Message& message : messages) {
+            std::cerr << formatMessage(message) << '\n';
+        }
         std::cerr.flush();
     }
-    if (run.strict && status.getMessageCount() > 0) {
-        printError(file + ": " + strictRefusal(status.getMessageCount()));
+    if (run.strict && !messages.empty()) {
+        printError(file + ": " + strictRefusal(messages.size()));
         return false;
     }
     return true;
@@ -130,20 +182,9 @@ bool reportMessages(const Run& run, const std::string& file, const UxStatus& sta
 
 bool writeResult(const std::string& outputPath, const std::string& data,
                  const std::vector<std::string>& inputs) {
-    std::string error;
-    if (!outputPath.empty() && outputPath != "-") {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        for (const std::string& input : inputs) {
-            if (!input.empty() && fs::exists(outputPath, ec) && fs::exists(input, ec) &&
-                fs::equivalent(outputPath, input, ec)) {
-                printError(outputPath + ": refusing to write over the input file " + input);
-                return false;
-            }
-        }
-    }
-    if (!writeOutput(outputPath, data, inputs.empty() ? std::string() : inputs.front(), error)) {
-        printError(error);
+    Expected<void> written = writeOutput(outputPath, data, inputs);
+    if (!written) {
+        printError(written.error().message);
         return false;
     }
     return true;

@@ -2,15 +2,12 @@
 // a folder, error lines, warnings and --strict.
 #pragma once
 
-#include "Batch.h"
 #include "Commands.h"
-#include "Pipeline.h"
-#include "Utf8.h"
-#include "UxStatus.h"
-#include "UxTableEx.h"
+
+#include "tarvex/Tarvex.h"
 
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,57 +32,61 @@ void addJobsOption(CLI::App& cmd, int& jobs, const std::string& text);
 /// Adds --hidden, for the commands that draw.
 void addHiddenFlag(CLI::App& cmd, bool& hidden);
 
-/// Loads the settings tree of --settings (the built-in one when path is
+/// Loads the settings file of --settings (the built-in settings when path is
 /// empty). False, with the fault printed, when it cannot be used.
 bool loadSettings(const std::string& path);
 
-/// Reads the pin-number table of --pin-table into table; leaves table null
+/// Reads the pin-number table of --pin-table into table; leaves table empty
 /// when path is empty. False, with the fault printed, when it cannot be read.
-bool loadPinTableOption(const std::string& path, std::unique_ptr<UxTableEx>& table);
+bool loadPinTableOption(const std::string& path, std::optional<PinTable>& table);
 
 /// True when path names a folder (or a link to one).
 bool isFolder(const std::string& path);
 
-/// The folder run of options (input, output, ignore list and threads) that
-/// writes format; the pin table and the drawing options are left at their
-/// defaults.
-BatchOptions folderRunOf(const SymbolOptions& options, BatchFormat format);
+/// The folder run of options (input, output, ignore list, threads and
+/// --strict) that writes format; the pin table and the drawing options are
+/// left at their defaults.
+LibraryOptions folderRunOf(const SymbolOptions& options, OutputFormat format, const Run& run);
 
-/// Runs batch and returns the exit status. Without an output folder the
-/// command line is refused (exit status 2); command names the command in the
-/// line that says so.
-int runFolder(const char* command, const BatchOptions& batch, const Run& run);
+/// Runs the folder run library, printing each file's messages (unless
+/// --quiet) and failures, a progress bar on a terminal and the summary, and
+/// returns the exit status. Without an output folder the command line is
+/// refused (exit status 2); command names the command in the line that says
+/// so. observer, when not empty, gets each symbol file read; summary, when not
+/// null, the counts (left alone when nothing was read).
+int runFolder(const char* command, const LibraryOptions& library, const Run& run,
+              const std::function<void(const LibraryItem&)>& observer = {},
+              std::optional<LibrarySummary>* summary = nullptr);
 
-/// Makes a command's output from an imported symbol; it may add messages to
-/// the symbol's status.
-using SymbolOutput = std::function<std::string(LoadedSymbol& symbol)>;
+/// Makes a command's output from a symbol read; it may add messages to it.
+using SymbolOutput = std::function<std::string(Symbol& symbol)>;
 
-/// Imports the file options.input, makes its output with produce, reports
-/// the messages (see reportMessages) and writes the output to options.output,
-/// never over any of inputs. Returns the exit status.
+/// Reads the symbol file options.input, makes its output with produce,
+/// reports the messages (see reportMessages) and writes the output to
+/// options.output, never over any of inputs. Returns the exit status.
 int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs, const Run& run,
             const SymbolOutput& produce);
 
 /// reportMessages, then writeResult of text: the end of every command that
 /// writes one symbol. Returns the exit status.
-int reportAndWrite(const Run& run, const std::string& input, const UxStatus& status,
+int reportAndWrite(const Run& run, const std::string& input, const std::vector<Message>& messages,
                    const std::string& text, const std::string& outputPath,
                    const std::vector<std::string>& inputs);
 
 /// "1 warning", "N warnings".
-std::string warningCount(int warnings);
+std::string warningCount(std::size_t warnings);
 
 /// "N warning(s) and --strict: nothing written", why a file with warnings
 /// fails under --strict.
-std::string strictRefusal(int warnings);
+std::string strictRefusal(std::size_t warnings);
 
 /// Prints "tarvex: TEXT" on standard error.
 void printError(const std::string& text);
 
-/// Prints the messages of status (unless --quiet) as warnings about file.
-/// False when --strict turns them into a failure; a line saying so is printed
-/// then, and the caller writes nothing.
-bool reportMessages(const Run& run, const std::string& file, const UxStatus& status);
+/// Prints messages (unless --quiet) as warnings. False when --strict turns
+/// them into a failure; a line saying so (about file) is printed then, and
+/// the caller writes nothing.
+bool reportMessages(const Run& run, const std::string& file, const std::vector<Message>& messages);
 
 /// Writes data to outputPath (standard output when empty or "-"), refusing to
 /// write over any of inputs. False, with the reason printed, on failure.

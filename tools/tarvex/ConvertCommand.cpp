@@ -1,7 +1,6 @@
 // tarvex convert: import then export in one run, for a file or a whole library folder.
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "ModelJson.h"
 
 #include <memory>
 
@@ -15,28 +14,30 @@ struct ConvertOptions : SymbolOptions {
 };
 
 int runConvert(const ConvertOptions& options, const Run& run) {
-    std::unique_ptr<UxTableEx> pinTable;
+    std::optional<PinTable> pinTable;
     if (!loadSettings(options.settings) || !loadPinTableOption(options.pinTable, pinTable)) {
         return ExitFailed;
     }
     if (isFolder(options.input)) {
-        BatchOptions batch = folderRunOf(options, options.to == "json"  ? BatchFormat::Json
-                                                  : options.to == "svg" ? BatchFormat::Svg
-                                                                        : BatchFormat::ViewLogic);
-        batch.pinTablePath = options.pinTable;
-        return runFolder("convert", batch, run);
+        LibraryOptions library = folderRunOf(options,
+                                             options.to == "json"  ? OutputFormat::Json
+                                             : options.to == "svg" ? OutputFormat::Svg
+                                                                   : OutputFormat::ViewLogic,
+                                             run);
+        library.pinTable = options.pinTable;
+        return runFolder("convert", library, run);
     }
     if (options.to == "svg") {
         printError("convert: --to svg is for folders; draw one symbol with `tarvex render`");
         return ExitUsage;
     }
-    return runFile(options, {options.input, options.pinTable, options.settings}, run,
-                   [&](LoadedSymbol& symbol) {
-                       // The export's warnings join the import's.
-                       return options.to == "json"
-                                  ? modelJsonText(symbol)
-                                  : exportSymbol(*symbol.symbol, pinTable.get(), *symbol.status);
-                   });
+    return runFile(
+        options, {options.input, options.pinTable, options.settings}, run, [&](Symbol& symbol) {
+            // The export's warnings join the import's.
+            ViewLogicOptions write;
+            write.pinTable = pinTable ? &*pinTable : nullptr;
+            return options.to == "json" ? writeJson(symbol) : writeViewLogic(symbol, write);
+        });
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 // tarvex export: the JSON model of a symbol back as a ViewLogic symbol file.
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "JsonFile.h"
-#include "Pipeline.h"
 
 #include <memory>
 
@@ -18,27 +16,19 @@ struct ExportOptions {
 };
 
 int runExport(const ExportOptions& options, const Run& run) {
-    std::unique_ptr<UxTableEx> pinTable;
+    std::optional<PinTable> pinTable;
     if (!loadSettings(options.settings) || !loadPinTableOption(options.pinTable, pinTable)) {
         return ExitFailed;
     }
-    std::string text, error;
-    if (!readWholeFile(options.input, text, error)) {
-        printError(options.input + ": " + error);
+    Expected<Symbol> symbol = readJsonFile(options.input);
+    if (!symbol) {
+        printError(symbol.error().message);
         return ExitFailed;
     }
-    nlohmann::json model;
-    if (!parseJsonText(text, model, error)) {
-        printError(options.input + ":" + error);
-        return ExitFailed;
-    }
-    LoadedSymbol symbol;
-    if (!symbolFromJson(model, symbol, error)) {
-        printError(options.input + ": not a symbol model: " + error);
-        return ExitFailed;
-    }
-    std::string lines = exportSymbol(*symbol.symbol, pinTable.get(), *symbol.status);
-    return reportAndWrite(run, options.input, *symbol.status, lines, options.output,
+    ViewLogicOptions write;
+    write.pinTable = pinTable ? &*pinTable : nullptr;
+    std::string lines = writeViewLogic(*symbol, write);
+    return reportAndWrite(run, options.input, symbol->messages(), lines, options.output,
                           {options.input, options.pinTable, options.settings});
 }
 

@@ -1,9 +1,6 @@
 // tarvex gallery: every symbol of a library drawn, on one page with a search box.
-#include "BatchRun.h"
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "Gallery.h"
-#include "OutputFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,18 +23,19 @@ int runGallery(const GalleryOptions& options, const Run& run) {
         printError("gallery: " + options.input + ": not a folder");
         return ExitFailed;
     }
-    BatchOptions batch = folderRunOf(options, BatchFormat::Svg);
-    batch.hidden = options.hidden;
+    LibraryOptions library = folderRunOf(options, OutputFormat::Svg, run);
+    library.hidden = options.hidden;
 
     // Only the few texts of each card are kept, not the pictures.
-    std::vector<BatchItem> items;
-    BatchSummary summary;
-    int status = runBatchObserved(
-        batch, run, [&items](const BatchItem& item) { items.push_back(item); }, &summary);
-    if (!summary.started) {
+    std::vector<LibraryItem> items;
+    std::optional<LibrarySummary> summary;
+    int status = runFolder(
+        "gallery", library, run, [&items](const LibraryItem& item) { items.push_back(item); },
+        &summary);
+    if (!summary) {
         return status; // refused before anything was read
     }
-    if (summary.read == 0) {
+    if (summary->read == 0) {
         // A page of no cards would look like a library that lost its symbols.
         printError("gallery: " + options.input +
                    ": no symbol files in this folder or below it (a symbol file begins with a "
@@ -45,16 +43,14 @@ int runGallery(const GalleryOptions& options, const Run& run) {
         return ExitFailed;
     }
     std::sort(items.begin(), items.end(),
-              [](const BatchItem& a, const BatchItem& b) { return a.input < b.input; });
+              [](const LibraryItem& a, const LibraryItem& b) { return a.input < b.input; });
 
     std::string title = std::filesystem::path(options.input).lexically_normal().string();
     while (title.size() > 1 && title.back() == '/') {
         title.pop_back();
     }
     std::string index = (std::filesystem::path(options.output) / "index.html").string();
-    std::string error;
-    if (!writeFileAtomic(index, galleryHtml(title, items), std::string(), error)) {
-        printError(error);
+    if (!writeResult(index, galleryHtml(title, items), {})) {
         return ExitFailed;
     }
     if (!run.quiet) {

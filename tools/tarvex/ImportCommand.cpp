@@ -1,7 +1,6 @@
 // tarvex import: a ViewLogic symbol file as the JSON model of its symbol.
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "ModelJson.h"
 
 #include <memory>
 
@@ -14,10 +13,10 @@ int runImport(const SymbolOptions& options, const Run& run) {
         return ExitFailed;
     }
     if (isFolder(options.input)) {
-        return runFolder("import", folderRunOf(options, BatchFormat::Json), run);
+        return runFolder("import", folderRunOf(options, OutputFormat::Json, run), run);
     }
     return runFile(options, {options.input, options.settings}, run,
-                   [](LoadedSymbol& symbol) { return modelJsonText(symbol); });
+                   [](Symbol& symbol) { return writeJson(symbol); });
 }
 
 } // namespace

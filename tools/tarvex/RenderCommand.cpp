@@ -1,7 +1,6 @@
 // tarvex render: a symbol file drawn as SVG, or every symbol file of a folder.
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "Render.h"
 
 #include <memory>
 
@@ -18,15 +17,14 @@ int runRender(const RenderCommandOptions& options, const Run& run) {
         return ExitFailed;
     }
     if (isFolder(options.input)) {
-        BatchOptions batch = folderRunOf(options, BatchFormat::Svg);
-        batch.hidden = options.hidden;
-        return runFolder("render", batch, run);
+        LibraryOptions library = folderRunOf(options, OutputFormat::Svg, run);
+        library.hidden = options.hidden;
+        return runFolder("render", library, run);
     }
-    return runFile(options, {options.input, options.settings}, run, [&](LoadedSymbol& symbol) {
-        RenderOptions render;
-        render.hidden = options.hidden;
-        render.title = cellNameOf(options.input);
-        return renderSvg(*symbol.symbol, render);
+    return runFile(options, {options.input, options.settings}, run, [&](Symbol& symbol) {
+        SvgOptions svg;
+        svg.hidden = options.hidden;
+        return writeSvg(symbol, svg);
     });
 }
 

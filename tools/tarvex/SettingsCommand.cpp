@@ -1,8 +1,6 @@
 // tarvex settings: the built-in settings, as a settings file to start from.
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "ModelJson.h"
-#include "Settings.h"
 
 #include <memory>
 
@@ -22,7 +20,7 @@ void addSettingsCommand(CLI::App& app, Run& run) {
                 "  tarvex settings > site.json\n"
                 "  tarvex convert lib/and2.1 --settings site.json -o and2.1");
     cmd->callback([&run, output] {
-        std::string text = formatJson(defaultSettings());
+        std::string text = defaultSettingsText();
         run.exitCode = writeResult(*output, text, {}) ? ExitOk : ExitFailed;
     });
 }

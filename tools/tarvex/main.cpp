@@ -1,6 +1,8 @@
 // tarvex: imports, checks, converts and draws ViewLogic ASCII symbols.
 #include "Commands.h"
 
+#include "tarvex/Version.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -9,7 +11,7 @@
 int main(int argc, char** argv) {
     using namespace tarvex::cli;
     CLI::App app{"tarvex: read, check, convert and draw ViewLogic ASCII symbol files"};
-    app.set_version_flag("--version", std::string("tarvex ") + TARVEX_VERSION);
+    app.set_version_flag("--version", std::string("tarvex ") + tarvex::version());
     app.require_subcommand(1);
     app.fallthrough();
 

@@ -1,0 +1,110 @@
+// Whole library folders: converting every symbol file in parallel, and the
+// gallery page.
+#pragma once
+
+#include "tarvex/Diagnostics.h"
+#include "tarvex/Error.h"
+#include "tarvex/Export.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvex {
+
+/// What a folder run writes for each symbol file.
+enum class OutputFormat {
+    ViewLogic, ///< the symbol file again, under its own name
+    Json,      ///< its JSON model, as NAME.json
+    Svg,       ///< its picture, as NAME.svg
+};
+
+/// A folder run.
+struct LibraryOptions {
+    std::string input;  ///< the library folder
+    std::string output; ///< the output folder, which mirrors its tree; not inside input
+    OutputFormat format = OutputFormat::ViewLogic;
+    int jobs = 0;                    ///< threads; 0 means one per core
+    std::vector<std::string> ignore; ///< body properties to leave out
+    std::string pinTable;            ///< ViewLogic: a CSV pin-number table, or empty
+    bool hidden = false;             ///< SVG: draw hidden properties and pins too
+    bool strict = false;             ///< a file with messages fails and is not written
+};
+
+/// What a folder run says about one symbol file that it read.
+struct LibraryItem {
+    std::string input;  ///< the file's path in the input folder ('/' between folders)
+    std::string output; ///< the written file's path in the output folder; empty on failure
+    std::string cell;   ///< the cell name
+    int pins = 0;
+    bool failed = false;
+    std::string error;             ///< why it failed, path included
+    std::vector<Message> messages; ///< of the import and the export
+    // OutputFormat::Svg only, for the gallery page:
+    std::string device;      ///< the value of the symbol's DEVICE property, if any
+    std::string search;      ///< what the gallery's search looks in besides folder and name
+    double pictureWidth = 0; ///< the picture's size in symbol units
+    double pictureHeight = 0;
+};
+
+/// A symbolic link that a folder run skipped, or a folder it could not read.
+struct LibraryNote {
+    std::string path; ///< the input folder, then the path in it
+    std::string text;
+    bool error = false; ///< an unreadable folder (a failure); else a skipped link
+};
+
+/// The counts of a folder run.
+struct LibrarySummary {
+    std::size_t read = 0;    ///< symbol files read
+    std::size_t written = 0; ///< output files written
+    std::size_t warned = 0;  ///< symbol files with at least one message
+    std::size_t failed = 0;  ///< symbol files not converted, and unreadable folders
+    std::size_t skipped = 0; ///< files that are not symbol files
+    std::size_t links = 0;   ///< symbolic links skipped
+    double seconds = 0;
+
+    /// True when a file failed or, under strict, had messages.
+    bool failedRun(bool strict) const { return failed > 0 || (strict && warned > 0); }
+};
+
+/// What a folder run tells its caller while it works; every member may be
+/// empty. They are called from the worker threads, never two at a time.
+struct LibraryEvents {
+    std::function<void(std::size_t files)> started;    ///< once: candidate files
+    std::function<void(const LibraryNote& note)> note; ///< after started
+    std::function<void(const LibraryItem& item)> item; ///< per symbol file read
+    std::function<void()> step;                        ///< per candidate file done
+};
+
+/// Converts every symbol file under options.input into options.output. Fails
+/// before it reads any file when the input is not a folder, the pin table
+/// cannot be read or the output folder cannot be made (Error::Failed), or
+/// when there is no output folder or it lies inside the input
+/// (Error::Refused). The settings in use apply (see useSettingsFile).
+TARVEX_PUBLIC Expected<LibrarySummary> convertLibrary(const LibraryOptions& options,
+                                                      const LibraryEvents& events = {});
+
+/// "N files read, N written, N with warnings, N failed in S s" and what was
+/// skipped.
+TARVEX_PUBLIC std::string formatSummary(const LibrarySummary& summary);
+
+/// The candidate files of a library folder: regular files (or links to them
+/// inside it), relative to it, sorted; folders whose names begin with "." are
+/// not entered. Notes tell of skipped links and unreadable folders.
+struct LibraryListing {
+    std::vector<std::string> files;
+    std::vector<LibraryNote> notes;
+};
+
+/// Walks the folder at path. Fails when it is not a folder.
+TARVEX_PUBLIC Expected<LibraryListing> listLibrary(const std::string& path);
+
+/// The static index.html of a gallery of SVG pictures (a folder run with
+/// OutputFormat::Svg): one card per item, in order, with picture, cell name,
+/// folder, pins and warnings, and a search box. It needs no server.
+TARVEX_PUBLIC std::string galleryHtml(const std::string& title,
+                                      const std::vector<LibraryItem>& items);
+
+} // namespace tarvex

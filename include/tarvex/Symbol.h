@@ -1,0 +1,80 @@
+// A schematic symbol, and reading one from a ViewLogic symbol file.
+#pragma once
+
+#include "tarvex/Diagnostics.h"
+#include "tarvex/Error.h"
+#include "tarvex/Export.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class NqSymbol;
+
+namespace tarvex {
+
+/// One symbol in the host data model, with the messages reported while it was
+/// read and, later, written.
+///
+/// A Symbol owns its model; it can be moved, not copied. The write functions
+/// (writeViewLogic, writeJson, writeSvg) take it; writeViewLogic may add
+/// messages.
+class TARVEX_PUBLIC Symbol {
+  public:
+    Symbol(Symbol&& other) noexcept;
+    Symbol& operator=(Symbol&& other) noexcept;
+    Symbol(const Symbol&) = delete;
+    Symbol& operator=(const Symbol&) = delete;
+    ~Symbol();
+
+    /// The file the symbol was read from, or the name it was given.
+    const std::string& file() const;
+    /// The cell name: the file name without folder and version suffix (".1").
+    std::string cellName() const;
+    /// The pins: ports that stand on the symbol with a display attribute.
+    int pinCount() const;
+    /// The messages so far, oldest first.
+    std::vector<Message> messages() const;
+    /// How many messages there are so far.
+    int messageCount() const;
+
+    /// The symbol in the host data model, for callers that work on it directly.
+    NqSymbol& hostSymbol();
+    const NqSymbol& hostSymbol() const;
+
+    /// For the library's own use.
+    struct Impl;
+    explicit Symbol(std::unique_ptr<Impl> impl);
+    Impl& impl() { return *impl_; }
+    const Impl& impl() const { return *impl_; }
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+/// How a symbol file is read.
+struct ReadOptions {
+    /// Body properties left out, by name.
+    std::vector<std::string> ignore;
+};
+
+/// Reads the ViewLogic symbol file at path. Fails when the file cannot be
+/// opened or read; problems inside it are messages of the symbol.
+TARVEX_PUBLIC Expected<Symbol> readSymbolFile(const std::string& path,
+                                              const ReadOptions& options = {});
+
+/// Reads text as the content of a ViewLogic symbol file named name (which
+/// gives the cell name and the file of the messages).
+TARVEX_PUBLIC Expected<Symbol> readSymbolText(std::string_view text, const std::string& name,
+                                              const ReadOptions& options = {});
+
+/// True when path names a regular file whose first record line is a "V"
+/// record: what a folder run takes for a symbol file. Never blocks on pipes.
+TARVEX_PUBLIC bool isSymbolFile(const std::string& path);
+
+/// The cell name of a symbol file: its name without folder and without a
+/// trailing version suffix such as ".1".
+TARVEX_PUBLIC std::string cellNameOf(const std::string& path);
+
+} // namespace tarvex
