@@ -1,5 +1,6 @@
 // Tests of the SVG drawing of a symbol: valid XML whatever the texts hold,
 // the flipped y axis, arcs through their points, hidden things, huge numbers.
+#include "CliTestSupport.h"
 #include "Pipeline.h"
 #include "Render.h"
 #include "render/SvgDrawing.h"
@@ -818,6 +819,42 @@ TEST(RenderGeometry, OverbarsAreLinesOverTheLowAssertedNames) {
         }
     }
     EXPECT_EQ(bars, 2u);
+}
+
+TEST(RenderGeometry, AConvertedFileLooksTheSame) {
+    // Every text of the picture of a converted file stands where it stood;
+    // only pin names may change, to the writer's bracket form.
+    for (const char* name : {"justify.1", "counter.1"}) {
+        std::string error;
+        ASSERT_TRUE(applySettings("", error)) << error;
+        LoadedSymbol original;
+        ASSERT_TRUE(
+            importSymbol(std::string(TARVEX_FIXTURES) + "/render/" + name, {}, original, error))
+            << error;
+        clitest::TempDir temp;
+        std::string converted = temp.file(name);
+        clitest::writeFile(converted, exportSymbol(*original.symbol, nullptr, *original.status));
+        LoadedSymbol again;
+        ASSERT_TRUE(importSymbol(converted, {}, again, error)) << error;
+        RenderOptions options;
+        options.hidden = true;
+        Drawing before = drawingOf(renderSvg(*original.symbol, options));
+        Drawing after = drawingOf(renderSvg(*again.symbol, options));
+        ASSERT_EQ(before.texts.size(), after.texts.size()) << name;
+        for (size_t k = 0; k < before.texts.size(); ++k) {
+            const DrawnText& b = before.texts[k];
+            const DrawnText& a = after.texts[k];
+            if (b.cssClass.find("pin-name") == std::string::npos) {
+                EXPECT_EQ(a.text, b.text) << name;
+                EXPECT_NEAR(a.box.left, b.box.left, 1e-9) << name << " " << b.text;
+                EXPECT_NEAR(a.box.bottom, b.box.bottom, 1e-9) << name << " " << b.text;
+            } else {
+                // Names keep their anchor: the start, middle or end of the text.
+                EXPECT_NEAR(a.box.centreY(), b.box.centreY(), 1e-9) << name << " " << b.text;
+            }
+            EXPECT_EQ(a.upward, b.upward) << name << " " << b.text;
+        }
+    }
 }
 
 } // namespace
