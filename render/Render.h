@@ -32,7 +32,11 @@ struct PictureSize {
 /// flips them so that the symbol stands upright, and its viewBox covers the
 /// symbol's bounding box and everything drawn, with a margin. Every number
 /// written is finite, so huge coordinates give a large picture, not a broken
-/// one. The function only reads the symbol.
+/// one. Texts stand where the symbol's file put them (the model's location
+/// plus its anchor offset, see "Text anchors" in NqGraphics.h), each drawn
+/// readable, and show what their visibility codes say. The function only
+/// reads the symbol (and the pin-number visibility of the export settings).
+///
 /// When size is not null, it receives the picture's size in symbol units (its
 /// viewBox), so that pictures can be shown side by side at one scale.
 std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options,
