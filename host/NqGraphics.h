@@ -11,8 +11,10 @@
 /// anchor of that text. A symbol file places a text of rotation 0 one text
 /// size higher: the import lowers such a text by its size and records how far
 /// it moved it as the text's anchor offset, so that the file's y is the host y
-/// plus the offset. Writers add the offset back; drawing uses the host y. A
-/// text that the host placed itself has offset 0.
+/// plus the offset. Writers add the offset back, and so does the SVG drawing,
+/// which shows each text where its file put it, at the point its
+/// justification names; the host's own drawing uses the host y. A text that
+/// the host placed itself has offset 0.
 
 /// Base of every drawn object; also holds the host's drawing utilities.
 class NqGraphic : public NqDbObject {
