@@ -50,6 +50,24 @@ std::string checkPinTable(const UxTableEx& table, const std::vector<int>& rowLin
 
 } // namespace
 
+bool readPinTable(const std::string& text, UxTableEx& table, std::string& error) {
+    UxTableEx read;
+    std::vector<int> rowLines;
+    UxCsvResult result = uxReadCsv(text, read, &rowLines);
+    if (!result.ok) {
+        error = std::to_string(result.line) + ": " + result.error;
+        return false;
+    }
+    int line = 0;
+    std::string why = checkPinTable(read, rowLines, line);
+    if (!why.empty()) {
+        error = std::to_string(line) + ": " + why;
+        return false;
+    }
+    table = read;
+    return true;
+}
+
 bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error) {
     std::string text;
     std::string why;
@@ -57,20 +75,10 @@ bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error)
         error = path + ": " + why;
         return false;
     }
-    UxTableEx read;
-    std::vector<int> rowLines;
-    UxCsvResult result = uxReadCsv(text, read, &rowLines);
-    if (!result.ok) {
-        error = path + ":" + std::to_string(result.line) + ": " + result.error;
+    if (!readPinTable(text, table, why)) {
+        error = path + ":" + why;
         return false;
     }
-    int line = 0;
-    why = checkPinTable(read, rowLines, line);
-    if (!why.empty()) {
-        error = path + ":" + std::to_string(line) + ": " + why;
-        return false;
-    }
-    table = read;
     return true;
 }
 

@@ -21,6 +21,9 @@ namespace tarvex::lib {
 /// unchanged.
 bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error);
 
+/// loadPinTable of the CSV text of a table; "LINE: what" in error.
+bool readPinTable(const std::string& text, UxTableEx& table, std::string& error);
+
 /// The pin numbers that the ports of a symbol carry in their "$PN"
 /// properties, as the table the writer reads.
 ///

@@ -3,6 +3,7 @@
 // that no text of the model breaks the record structure of the output: every
 // physical line after the first of an entry is a "+ " continuation, no entry
 // holds a CR, and the end record is the last entry and only there.
+#include "FuzzInput.h"
 #include "NqLibDMPI.h"
 #include "NqPort.h"
 #include "NqSymbol.h"
@@ -14,11 +15,8 @@
 #include "UxTreeNode.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -83,35 +81,6 @@ void fillTable(NqSymbol* symbol, UxTableEx& table) {
     }
 }
 
-bool writeFile(const std::string& file, const std::string& data) {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written =
-        data.empty() || std::fwrite(data.data(), 1, data.size(), out) == data.size();
-    return std::fclose(out) == 0 && written;
-}
-
-void checkStructure(const UxListString& lines) {
-    const int count = lines.getSize();
-    if (count == 0 || lines.getAt(count - 1)->str() != "E\n") {
-        std::abort();
-    }
-    for (int k = 0; k + 1 < count; ++k) {
-        const std::string& line = lines.getAt(k)->str();
-        if (line.empty() || line == "E" || line.find('\r') != std::string::npos) {
-            std::abort();
-        }
-        for (std::size_t at = line.find('\n'); at != std::string::npos;
-             at = line.find('\n', at + 1)) {
-            if (line.compare(at + 1, 2, "+ ") != 0) {
-                std::abort();
-            }
-        }
-    }
-}
-
 /// Imports file and exports it again; gives the text of the output.
 std::string convert(const std::string& file) {
     NqCell cell("FUZZ");
@@ -133,7 +102,7 @@ std::string convert(const std::string& file) {
     symbol->accept(writer);
     // A copy holds lines of its own; both lists go when the writers do.
     TarvexWriter copy(writer);
-    checkStructure(*copy.getAsStrList());
+    tarvex::fuzz::checkRecordLines(*copy.getAsStrList());
     std::string text;
     for (const UxString* line : writer.getAsStrList()->items()) {
         text += line->str();
@@ -148,15 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool settingsInstalled = (installSettings(), true);
     (void)settingsInstalled;
     // The import takes a path, so the input goes through files of this process's own.
-    static const std::string first = "/tmp/tarvex_convert_fuzz_" + std::to_string(getpid()) + ".1";
-    static const std::string second = "/tmp/tarvex_convert_fuzz_" + std::to_string(getpid()) + ".2";
-    if (writeFile(first, std::string(reinterpret_cast<const char*>(data), size))) {
-        std::string output = convert(first);
-        if (writeFile(second, output)) {
-            convert(second);
+    static tarvex::fuzz::InputFile first("convert_fuzz_input");
+    static tarvex::fuzz::InputFile second("convert_fuzz_output");
+    if (first.write(data, size)) {
+        std::string output = convert(first.path());
+        if (second.write(output)) {
+            convert(second.path());
         }
     }
-    std::remove(first.c_str());
-    std::remove(second.c_str());
     return 0;
 }

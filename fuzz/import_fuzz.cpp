@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through the whole import, as the content of a symbol
 // file, into a fresh symbol, with a small fixed settings tree.
+#include "FuzzInput.h"
 #include "NqDbObjectVisitor.h"
 #include "NqLibDMPI.h"
 #include "NqSymbol.h"
@@ -8,10 +9,8 @@
 #include "UxTreeNode.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -57,15 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool settingsInstalled = (installSettings(), true);
     (void)settingsInstalled;
     // The import takes a path, so the input goes through a file of this process's own.
-    static const std::string file = "/tmp/tarvex_import_fuzz_" + std::to_string(getpid()) + ".1";
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr)
+    static tarvex::fuzz::InputFile input("import_fuzz");
+    if (!input.write(data, size))
         return 0;
-    const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-    if (std::fclose(out) != 0 || !written) {
-        std::remove(file.c_str());
-        return 0;
-    }
+    const std::string& file = input.path();
     {
         NqCell cell("x");
         auto* symbol = new NqSymbol("x");
@@ -85,6 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Walker walker;
         symbol->accept(walker);
     }
-    std::remove(file.c_str());
     return 0;
 }

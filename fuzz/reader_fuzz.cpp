@@ -1,11 +1,10 @@
 // Feeds arbitrary bytes through the record reader as the content of a symbol file.
+#include "FuzzInput.h"
 #include "TarvexParser.h"
 #include "UxPoint.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -75,16 +74,11 @@ class TouchingParser : public TarvexParser {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The reader takes a path, so the input goes through a file of this process's own.
-    static const std::string path = "/tmp/tarvex_reader_fuzz_" + std::to_string(getpid()) + ".1";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    static tarvex::fuzz::InputFile input("reader_fuzz");
+    if (!input.write(data, size)) {
         return 0;
     }
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(path.c_str());
-        return 0;
-    }
+    const std::string& path = input.path();
     {
         UxString uxPath(path);
         TouchingParser parser(&uxPath);
@@ -96,6 +90,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TouchingParser copy(parser);
         copy = parser;
     }
-    std::remove(path.c_str());
     return 0;
 }
