@@ -168,8 +168,4 @@ std::string formatJson(const json& value) {
     return out;
 }
 
-std::string modelJsonText(const LoadedSymbol& symbol) {
-    return formatJson(symbolToJson(symbol));
-}
-
 } // namespace tarvex::lib

@@ -12,6 +12,7 @@
 // Latin-1 read into UTF-8; the export then writes them in UTF-8.
 #include "ModelJson.h"
 
+#include "JsonWriter.h"
 #include "Messages.h"
 #include "NqLibDMPI.h"
 #include "NqUtil.h"
@@ -36,76 +37,118 @@ namespace {
 // ---------------------------------------------------------------------------
 // Symbol to JSON
 
-json pointJson(int x, int y) {
-    return json::array({x, y});
-}
+// Keys are written in the model's reading order: what an object is (type,
+// name, value, kind), then where and how it is drawn, then what it holds, and
+// "seq" last.
 
-json displayJson(const NqDisplayAttrProperty& display) {
-    json out = {
-        {"x", display.getX()},
-        {"y", display.getY()},
-        {"height", display.getCharHeight()},
-        {"rotation", display.getRotation()->getTypeId(DomainFile)},
-        {"justification", display.getJustification()->getTypeId(DomainFile)},
-        {"visibility", display.getPropVisibility()->getTypeId(DomainFile)},
-        {"color", display.getColor()->getTypeId(DomainFile)},
-        {"parameter", display.isParameter()},
-    };
+void writeDisplay(JsonWriter& out, const NqDisplayAttrProperty& display) {
+    out.beginObject();
+    out.key("x");
+    out.value(display.getX());
+    out.key("y");
+    out.value(display.getY());
+    out.key("height");
+    out.value(display.getCharHeight());
+    out.key("rotation");
+    out.value(display.getRotation()->getTypeId(DomainFile));
+    out.key("justification");
+    out.value(display.getJustification()->getTypeId(DomainFile));
+    out.key("visibility");
+    out.value(display.getPropVisibility()->getTypeId(DomainFile));
+    out.key("color");
+    out.value(display.getColor()->getTypeId(DomainFile));
     if (display.getAnchorOffset() != 0) {
-        out["anchorOffset"] = display.getAnchorOffset();
+        out.key("anchorOffset");
+        out.value(display.getAnchorOffset());
     }
-    return out;
+    out.key("parameter");
+    out.value(display.isParameter());
+    out.endObject();
 }
 
-json propertyJson(const NqProperty& property) {
-    json out;
-    out["name"] = toUtf8(property.getName()->str());
-    out["value"] = toUtf8(property.value().str());
+void writeProperty(JsonWriter& out, const NqProperty& property, const int* seq) {
+    out.beginObject();
+    out.key("name");
+    out.value(property.getName()->str());
+    out.key("value");
+    out.value(property.value().str());
     if (const NqProperty::FileForm* form = property.getFileForm()) {
-        out["fileForm"] = {{"name", toUtf8(form->name.str())},
-                           {"value", toUtf8(form->value.str())}};
+        out.key("fileForm");
+        out.beginObject();
+        out.key("name");
+        out.value(form->name.str());
+        out.key("value");
+        out.value(form->value.str());
+        out.endObject();
     }
-    const NqDisplayAttrProperty* display = property.getDisplayAttr();
-    out["display"] = display == nullptr ? json(nullptr) : displayJson(*display);
-    return out;
+    out.key("display");
+    if (const NqDisplayAttrProperty* display = property.getDisplayAttr()) {
+        writeDisplay(out, *display);
+    } else {
+        out.null();
+    }
+    if (seq != nullptr) {
+        out.key("seq");
+        out.value(*seq);
+    }
+    out.endObject();
 }
 
-void addAttributes(json& out, const NqGraphicAttributes& attributes) {
-    out["color"] = attributes.getColor()->getTypeId(DomainFile);
-    out["style"] = attributes.getLineStyle()->getStyle();
-    out["width"] = attributes.getLineWidth()->getTypeId(DomainFile);
+void writeAttributes(JsonWriter& out, const NqGraphicAttributes& attributes) {
+    out.key("color");
+    out.value(attributes.getColor()->getTypeId(DomainFile));
+    out.key("style");
+    out.value(attributes.getLineStyle()->getStyle());
+    out.key("width");
+    out.value(attributes.getLineWidth()->getTypeId(DomainFile));
 }
 
-// Null for children the model has no form for (the import creates none).
-json graphicJson(const NqDbObject& child) {
-    json out;
+/// The graphics the model has a form for (the import creates no others).
+bool isModelGraphic(const NqDbObject& child) {
+    return dynamic_cast<const NqLine2D*>(&child) != nullptr ||
+           dynamic_cast<const NqPolyLine*>(&child) != nullptr ||
+           dynamic_cast<const NqArc*>(&child) != nullptr ||
+           dynamic_cast<const NqCommentText*>(&child) != nullptr;
+}
+
+void writeGraphic(JsonWriter& out, const NqDbObject& child, int seq) {
+    out.beginObject();
+    out.key("type");
     if (const auto* line = dynamic_cast<const NqLine2D*>(&child)) {
-        out["type"] = "line";
-        out["x1"] = line->getX1();
-        out["y1"] = line->getY1();
-        out["x2"] = line->getX2();
-        out["y2"] = line->getY2();
-        addAttributes(out, *line);
+        out.value("line");
+        out.key("x1");
+        out.value(line->getX1());
+        out.key("y1");
+        out.value(line->getY1());
+        out.key("x2");
+        out.value(line->getX2());
+        out.key("y2");
+        out.value(line->getY2());
+        writeAttributes(out, *line);
     } else if (const auto* polyline = dynamic_cast<const NqPolyLine*>(&child)) {
-        out["type"] = "polyline";
-        json points = json::array();
+        out.value("polyline");
+        out.key("points");
+        out.beginInlineArray();
         for (const UxObject* item : polyline->getPointList()->items()) {
             const auto* point = static_cast<const NqPoint2D*>(item);
-            points.push_back(pointJson(point->getX(), point->getY()));
+            out.pair(point->getX(), point->getY());
         }
-        out["points"] = std::move(points);
-        addAttributes(out, *polyline);
+        out.endInlineArray();
+        writeAttributes(out, *polyline);
     } else if (const auto* arc = dynamic_cast<const NqArc*>(&child)) {
-        out["type"] = "arc";
+        out.value("arc");
         if (arc->isThreePoint()) {
             NqPoint2D p1, p2, p3;
             UxColor* color = nullptr;
             UxLineStyle* style = nullptr;
             UxLineWidth* width = nullptr;
             arc->getArc(&p1, &p2, &p3, color, style, width);
-            out["points"] =
-                json::array({pointJson(p1.getX(), p1.getY()), pointJson(p2.getX(), p2.getY()),
-                             pointJson(p3.getX(), p3.getY())});
+            out.key("points");
+            out.beginInlineArray();
+            out.pair(p1.getX(), p1.getY());
+            out.pair(p2.getX(), p2.getY());
+            out.pair(p3.getX(), p3.getY());
+            out.endInlineArray();
         } else {
             int cx = 0, cy = 0, rx = 0, ry = 0;
             double start = 0.0, stop = 0.0;
@@ -113,32 +156,53 @@ json graphicJson(const NqDbObject& child) {
             UxLineStyle* style = nullptr;
             UxLineWidth* width = nullptr;
             arc->getArc(cx, cy, rx, ry, start, stop, color, style, width);
-            out["center"] = pointJson(cx, cy);
-            out["radii"] = pointJson(rx, ry);
-            out["angles"] = json::array({start, stop});
+            out.key("center");
+            out.pair(cx, cy);
+            out.key("radii");
+            out.pair(rx, ry);
+            out.key("angles");
+            out.beginInlineArray();
+            out.value(start);
+            out.value(stop);
+            out.endInlineArray();
         }
-        addAttributes(out, *arc);
-    } else if (const auto* text = dynamic_cast<const NqCommentText*>(&child)) {
-        out["type"] = "text";
-        out["text"] = toUtf8(text->text().str());
-        NqPoint2D location;
-        text->getLocation(&location);
-        out["x"] = location.getX();
-        out["y"] = location.getY();
-        int bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
-        text->getBox(bx1, by1, bx2, by2);
-        out["box"] = json::array({bx1, by1, bx2, by2});
-        out["height"] = text->getCharHeight();
-        out["rotation"] = text->getRotation()->getTypeId(DomainFile);
-        out["justification"] = text->getJustification()->getTypeId(DomainFile);
-        out["color"] = text->getColor()->getTypeId(DomainFile);
-        if (text->getAnchorOffset() != 0) {
-            out["anchorOffset"] = text->getAnchorOffset();
-        }
+        writeAttributes(out, *arc);
     } else {
-        return nullptr;
+        const auto& text = dynamic_cast<const NqCommentText&>(child);
+        out.value("text");
+        out.key("text");
+        out.value(text.text().str());
+        NqPoint2D location;
+        text.getLocation(&location);
+        out.key("x");
+        out.value(location.getX());
+        out.key("y");
+        out.value(location.getY());
+        int bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+        text.getBox(bx1, by1, bx2, by2);
+        out.key("box");
+        out.beginInlineArray();
+        out.value(bx1);
+        out.value(by1);
+        out.value(bx2);
+        out.value(by2);
+        out.endInlineArray();
+        out.key("height");
+        out.value(text.getCharHeight());
+        out.key("rotation");
+        out.value(text.getRotation()->getTypeId(DomainFile));
+        out.key("justification");
+        out.value(text.getJustification()->getTypeId(DomainFile));
+        out.key("color");
+        out.value(text.getColor()->getTypeId(DomainFile));
+        if (text.getAnchorOffset() != 0) {
+            out.key("anchorOffset");
+            out.value(text.getAnchorOffset());
+        }
     }
-    return out;
+    out.key("seq");
+    out.value(seq);
+    out.endObject();
 }
 
 const char* kindOf(const NqPort& port) {
@@ -153,57 +217,85 @@ const char* kindOf(const NqPort& port) {
     return "scalar";
 }
 
-json portJson(const NqPort& port) {
+void writePort(JsonWriter& out, const NqPort& port, int seq) {
     const NqDisplayAttrSymbolPort* attr = port.getDisplayAttrSymbolPort();
     assert(attr != nullptr && "only pins are written as ports");
-    json out;
-    out["name"] = toUtf8(port.getName()->str());
-    std::string kind = kindOf(port);
-    out["kind"] = kind;
+    out.beginObject();
+    out.key("name");
+    out.value(port.getName()->str());
+    out.key("kind");
     if (const auto* bundle = dynamic_cast<const NqPortBundled*>(&port)) {
-        out["left"] = bundle->getLeftIndex();
-        out["right"] = bundle->getRightIndex();
-        out["order"] = bundle->getOrderFlag();
-    } else if (kind == "bit") {
-        auto* bit = static_cast<NqPortVectorBit*>(
-            static_cast<const NqPortReference&>(port).getReferencedPort());
-        if (bit->hasBitSuffix()) {
-            out["bitSuffix"] = toUtf8(bit->getBitSuffix()->str());
+        out.value("bundle");
+        out.key("left");
+        out.value(bundle->getLeftIndex());
+        out.key("right");
+        out.value(bundle->getRightIndex());
+        out.key("order");
+        out.value(bundle->getOrderFlag());
+    } else {
+        const auto* reference = dynamic_cast<const NqPortReference*>(&port);
+        auto* bit = reference != nullptr
+                        ? dynamic_cast<NqPortVectorBit*>(reference->getReferencedPort())
+                        : nullptr;
+        out.value(bit != nullptr ? "bit" : "scalar");
+        if (bit != nullptr && bit->hasBitSuffix()) {
+            out.key("bitSuffix");
+            out.value(bit->getBitSuffix()->str());
         }
     }
     UxString pinType;
     NqUtil::getPinTypeText(port.getPinTypeCode(), &pinType, DomainHost);
-    out["pinType"] = pinType.isEmpty(false) ? json(nullptr) : json(toUtf8(pinType.str()));
+    out.key("pinType");
+    if (pinType.isEmpty(false)) {
+        out.null();
+    } else {
+        out.value(pinType.str());
+    }
     if (!port.getFilePinType().isEmpty(false)) {
-        out["filePinType"] = toUtf8(port.getFilePinType().str());
+        out.key("filePinType");
+        out.value(port.getFilePinType().str());
     }
     if (const NqDisplayAttrProperty* typeDisplay = attr->getPinTypeDisplay()) {
-        out["pinTypeDisplay"] = displayJson(*typeDisplay);
+        out.key("pinTypeDisplay");
+        writeDisplay(out, *typeDisplay);
     }
-    if (attr->hasLabelVisibility()) {
-        out["labelVisibility"] = attr->getLabelVisibility();
-    }
-    out["side"] = attr->getPinSide();
+    out.key("side");
+    out.value(attr->getPinSide());
     const NqPoint2D* hot = attr->getHotSpot();
-    out["hotSpot"] = pointJson(hot->getX(), hot->getY());
+    out.key("hotSpot");
+    out.pair(hot->getX(), hot->getY());
     NqPoint2D end(hot->getX(), hot->getY());
     int side = 0;
     attr->getPinShape()->getPinEndPoint(&end, hot, side);
-    out["end"] = pointJson(end.getX(), end.getY());
-    out["lineStyle"] = toUtf8(attr->getPinShape()->getLineStyleName().str());
-    out["height"] = attr->getHeight();
-    out["nameLocation"] = pointJson(attr->getNameLocX(), attr->getNameLocY());
-    out["justification"] = attr->getJustification()->getTypeId(DomainFile);
-    out["rotation"] = attr->getRotation()->getTypeId(DomainFile);
-    out["displayed"] = port.isDisplayed(true);
-    json properties = json::array();
+    out.key("end");
+    out.pair(end.getX(), end.getY());
+    out.key("lineStyle");
+    out.value(attr->getPinShape()->getLineStyleName().str());
+    out.key("height");
+    out.value(attr->getHeight());
+    out.key("nameLocation");
+    out.pair(attr->getNameLocX(), attr->getNameLocY());
+    out.key("rotation");
+    out.value(attr->getRotation()->getTypeId(DomainFile));
+    out.key("justification");
+    out.value(attr->getJustification()->getTypeId(DomainFile));
+    if (attr->hasLabelVisibility()) {
+        out.key("labelVisibility");
+        out.value(attr->getLabelVisibility());
+    }
+    out.key("displayed");
+    out.value(port.isDisplayed(true));
+    out.key("properties");
+    out.beginArray();
     for (const UxObject* item : port.children().items()) {
         if (const auto* property = dynamic_cast<const NqProperty*>(item)) {
-            properties.push_back(propertyJson(*property));
+            writeProperty(out, *property, nullptr);
         }
     }
-    out["properties"] = std::move(properties);
-    return out;
+    out.endArray();
+    out.key("seq");
+    out.value(seq);
+    out.endObject();
 }
 
 // ---------------------------------------------------------------------------
@@ -407,7 +499,7 @@ std::int64_t seqOf(const json& item, const std::string& path) {
                           : toInt(*seq, join(path, "seq"));
 }
 
-// A display object as propertyJson writes it.
+// A display object as writeDisplay writes it.
 std::unique_ptr<NqDisplayAttrProperty> buildDisplay(const json& display, const std::string& where) {
     requireObject(display, where);
     int x = intMember(display, where, "x");
@@ -650,70 +742,114 @@ void collect(const json& model, const char* key, int category, std::vector<Place
 
 } // namespace
 
-json symbolToJson(const LoadedSymbol& loaded) {
-    assert(loaded.symbol != nullptr && "symbolToJson needs a symbol");
+std::string modelJsonText(const LoadedSymbol& loaded) {
+    assert(loaded.symbol != nullptr && "modelJsonText needs a symbol");
     const NqSymbol& symbol = *loaded.symbol;
-    json out;
-    out["cell"] = toUtf8(loaded.cell ? loaded.cell->getName()->str() : symbol.getName()->str());
+    std::string text;
+    JsonWriter out(text);
+    out.beginObject();
+    out.key("cell");
+    out.value(loaded.cell ? loaded.cell->getName()->str() : symbol.getName()->str());
+    out.key("boundingBox");
     const NqDisplayAttrSymbol* display = symbol.getDisplayAttr();
     if (display->hasBoundingBox()) {
         NqRectangle box;
         display->getBoundingBox(&box);
-        out["boundingBox"] =
-            json::array({box.getLeft(), box.getTop(), box.getRight(), box.getBottom()});
+        out.beginInlineArray();
+        out.value(box.getLeft());
+        out.value(box.getTop());
+        out.value(box.getRight());
+        out.value(box.getBottom());
+        out.endInlineArray();
     } else {
-        out["boundingBox"] = nullptr;
+        out.null();
     }
-    out["indexedBitNaming"] = symbol.isIndexedBitNaming();
-    out["blockType"] = symbol.hasBlockType() ? json(symbol.getBlockType()) : json(nullptr);
-    json properties = json::array();
-    json graphics = json::array();
-    json ports = json::array();
-    int seq = 0;
-    for (const UxObject* item : symbol.children().items()) {
-        if (const auto* property = dynamic_cast<const NqProperty*>(item)) {
-            json p = propertyJson(*property);
-            p["seq"] = seq;
-            properties.push_back(std::move(p));
-        } else if (const auto* port = dynamic_cast<const NqPort*>(item)) {
-            if (port->getDisplayAttrSymbolPort() == nullptr) {
-                continue;
-            }
-            json p = portJson(*port);
-            p["seq"] = seq;
-            ports.push_back(std::move(p));
-        } else if (const auto* object = dynamic_cast<const NqDbObject*>(item)) {
-            json g = graphicJson(*object);
-            if (g.is_null()) {
-                continue;
-            }
-            g["seq"] = seq;
-            graphics.push_back(std::move(g));
-        } else {
-            continue;
+    out.key("indexedBitNaming");
+    out.value(symbol.isIndexedBitNaming());
+    out.key("blockType");
+    if (symbol.hasBlockType()) {
+        out.value(symbol.getBlockType());
+    } else {
+        out.null();
+    }
+
+    // One walk of the children per array; seq counts the children that the
+    // model holds, in creation order, across the three.
+    enum class Part { Property, Graphic, Port, None };
+    auto partOf = [](const UxObject* item) {
+        if (dynamic_cast<const NqProperty*>(item) != nullptr) {
+            return Part::Property;
         }
-        ++seq;
+        if (const auto* port = dynamic_cast<const NqPort*>(item)) {
+            return port->getDisplayAttrSymbolPort() != nullptr ? Part::Port : Part::None;
+        }
+        const auto* object = dynamic_cast<const NqDbObject*>(item);
+        return object != nullptr && isModelGraphic(*object) ? Part::Graphic : Part::None;
+    };
+    const auto& children = symbol.children().items();
+    for (Part part : {Part::Property, Part::Graphic, Part::Port}) {
+        out.key(part == Part::Property  ? "properties"
+                : part == Part::Graphic ? "graphics"
+                                        : "ports");
+        out.beginArray();
+        int seq = 0;
+        for (const UxObject* item : children) {
+            const Part itemPart = partOf(item);
+            if (itemPart == Part::None) {
+                continue;
+            }
+            if (itemPart == part) {
+                switch (part) {
+                case Part::Property:
+                    writeProperty(out, static_cast<const NqProperty&>(*item), &seq);
+                    break;
+                case Part::Graphic:
+                    writeGraphic(out, dynamic_cast<const NqDbObject&>(*item), seq);
+                    break;
+                default:
+                    writePort(out, dynamic_cast<const NqPort&>(*item), seq);
+                    break;
+                }
+            }
+            ++seq;
+        }
+        out.endArray();
     }
-    out["properties"] = std::move(properties);
-    out["graphics"] = std::move(graphics);
-    out["ports"] = std::move(ports);
-    json messages = json::array();
+
+    out.key("messages");
+    out.beginArray();
     if (loaded.status) {
         for (const auto& message : loaded.status->messages()) {
-            json args = json::array();
+            out.beginObject();
+            out.key("catalogue");
+            out.value(message->getCatalogue().str());
+            out.key("number");
+            out.value(message->getNumber().str());
+            out.key("arguments");
+            out.beginInlineArray();
             for (int k = 0; k < message->getArgumentCount(); ++k) {
-                args.push_back(toUtf8(message->getArgument(k).str()));
+                out.value(message->getArgument(k).str());
             }
-            messages.push_back(
-                {{"catalogue", toUtf8(message->getCatalogue().str())},
-                 {"number", toUtf8(message->getNumber().str())},
-                 {"arguments", std::move(args)},
-                 {"line", message->getLine() > 0 ? json(message->getLine()) : json(nullptr)},
-                 {"text", toUtf8(messageText(*message))}});
+            out.endInlineArray();
+            out.key("text");
+            out.value(messageText(*message));
+            out.key("line");
+            if (message->getLine() > 0) {
+                out.value(message->getLine());
+            } else {
+                out.null();
+            }
+            out.endObject();
         }
     }
-    out["messages"] = std::move(messages);
-    return out;
+    out.endArray();
+    out.endObject();
+    text += '\n';
+    return text;
+}
+
+json symbolToJson(const LoadedSymbol& symbol) {
+    return json::parse(modelJsonText(symbol));
 }
 
 bool symbolFromJson(const json& model, LoadedSymbol& out, std::string& error) {

@@ -9,7 +9,8 @@
 
 namespace tarvex::lib {
 
-/// The JSON model of a symbol (see the README for its keys).
+/// The JSON model of a symbol as a tree (see the README for its keys): the
+/// text of modelJsonText, read back.
 nlohmann::json symbolToJson(const LoadedSymbol& symbol);
 
 /// Builds a symbol from its JSON model through the host's building interface.
@@ -23,7 +24,8 @@ std::string formatJson(const nlohmann::json& json);
 /// As above, keeping the keys in the document's own order.
 std::string formatJson(const nlohmann::ordered_json& json);
 
-/// The model of symbol (symbolToJson) as formatted text; what `tarvex import` writes.
+/// The model of symbol as formatted text, written straight from the symbol in
+/// the layout of formatJson; what `tarvex import` writes.
 std::string modelJsonText(const LoadedSymbol& symbol);
 
 } // namespace tarvex::lib

@@ -1,6 +1,7 @@
 // The JSON model: it rebuilds the symbol it was written from, and refuses
 // anything else with the JSON path of the fault.
 #include "CliTestSupport.h"
+#include "JsonWriter.h"
 #include "ModelJson.h"
 #include "Pipeline.h"
 #include "Utf8.h"
@@ -55,12 +56,6 @@ TEST_F(ModelJson, RebuildsTheSymbolItWasWrittenFrom) {
         EXPECT_EQ(exportSymbol(*rebuilt.symbol, nullptr, a),
                   exportSymbol(*original.symbol, nullptr, b));
     }
-}
-
-TEST_F(ModelJson, WrittenTextReadsBackAsTheSameModel) {
-    LoadedSymbol symbol = imported("bus.1");
-    json model = symbolToJson(symbol);
-    EXPECT_EQ(json::parse(modelJsonText(symbol)), model);
 }
 
 TEST_F(ModelJson, InterleavedCreationOrderIsKept) {
@@ -282,5 +277,35 @@ TEST(CliUtf8, OnlyWellFormedUtf8IsKept) {
     for (const Case& c : cases) {
         EXPECT_EQ(toUtf8(c.in), c.out);
         EXPECT_NO_THROW((void)json(toUtf8(c.in)).dump());
+    }
+}
+
+// The model is written straight from the symbol; its text is laid out as the
+// formatter lays out the same document, keys in the model's reading order.
+TEST_F(ModelJson, TextIsInTheFormattersLayoutAndKeyOrder) {
+    for (const char* name : kFixtures) {
+        SCOPED_TRACE(name);
+        std::string text = modelJsonText(imported(name));
+        EXPECT_EQ(text, formatJson(json::parse(text)));
+    }
+}
+
+// Texts come out as the JSON library writes them, read as Latin-1 when they are not UTF-8.
+TEST(JsonWriterText, EscapesAsTheJsonLibraryDoes) {
+    const std::string cases[] = {
+        "",
+        "plain",
+        std::string("quote \" backslash \\ slash /"),
+        std::string("\b\f\n\r\t\x01\x1f\x7f", 8),
+        std::string("nul \0 inside", 12),
+        "caf\xc3\xa9 \xe2\x82\xac",
+        "Latin-1 \xe9t\xe9",
+        "cut short \xe2\x82",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        std::string out;
+        JsonWriter::appendString(out, text);
+        EXPECT_EQ(out, json(toUtf8(text)).dump());
     }
 }
