@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 
 namespace {
 

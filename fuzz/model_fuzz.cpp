@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool settingsInstalled = [] {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using namespace tarvex::cli;
+using namespace tarvex::lib;
 
 TEST(SamplePrefixes, EveryPrefixOfEverySampleReadsWithoutHarm) {
     clitest::SettingsGuard guard;
