@@ -94,6 +94,25 @@ bool translationLists(const char* prefix, const std::string& hostText, std::stri
     return false;
 }
 
+/// Whether a label text names the pin that the writer names name (upper case,
+/// quotes and backslashes escaped as the import escapes them).
+bool namesPin(const std::string& label, const std::string& name) {
+    std::string escaped;
+    escaped.reserve(label.size());
+    for (char c : label) {
+        if (c == '\'') {
+            escaped += "_SQ_";
+        } else if (c == '"') {
+            escaped += "_DQ_";
+        } else if (c == '\\') {
+            escaped += "_BS_";
+        } else {
+            escaped += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        }
+    }
+    return !label.empty() && escaped == name;
+}
+
 /// y moved back by a text's anchor offset to the place its file gave it.
 int fileY(int y, int anchorOffset) {
     long long raised = static_cast<long long>(y) + anchorOffset;
@@ -122,7 +141,8 @@ bool fileFormHolds(const NqProperty& property) {
         return value == "(" + form->value.str() + ")";
     }
     if (equalsNoCase(name, "CLASS")) {
-        return translationLists("PropertyFile/PackageClass/Translation/ViewLogic", value,
+        return value == form->value.str() ||
+               translationLists("PropertyFile/PackageClass/Translation/ViewLogic", value,
                                 form->value.str());
     }
     return value == form->value.str();
@@ -860,10 +880,6 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         side = attr->getPinSide();
     }
 
-    appendLine(recordLine("P", {nextPinIndex, hotSpot->getX(), hotSpot->getY(), end.getX(),
-                                end.getY(), 0, side, low ? 1 : 0}));
-    ++nextPinIndex;
-
     int labelX = attr->getNameLocX();
     int labelY = attr->getNameLocY();
     int labelRotation = 0;
@@ -881,8 +897,26 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         labelY = fileY(location.getY(), label->getAnchorOffset());
         UxString value;
         pinText->getValue(&value);
-        labelLow = low && value.endsWith(NqStrategyPort::getNorvoWriteAssertionStr()->getChar());
+        const char* suffix = NqStrategyPort::getNorvoWriteAssertionStr()->getChar();
+        labelLow = low && value.endsWith(suffix);
+        // A label read from a file keeps its own text (its letter case,
+        // quotes) while it still names the pin.
+        if (attr->hasLabelVisibility()) {
+            if (labelLow) {
+                removeSuffix(&value, suffix);
+            }
+            if (namesPin(value.str(), name.str())) {
+                name = value;
+                blankLineBreaks(name.str());
+            }
+        }
     }
+
+    // The "P" flag is the pin's own where the file's label alone made it low.
+    const bool pinFlag = low && !(labelLow && attr->hasPinLowFlag() && !attr->getPinLowFlag());
+    appendLine(recordLine("P", {nextPinIndex, hotSpot->getX(), hotSpot->getY(), end.getX(),
+                                end.getY(), 0, side, pinFlag ? 1 : 0}));
+    ++nextPinIndex;
 
     // Each pin's own: the code its file gave the label while the label is
     // still shown as it was, else the label's visibility in the model.

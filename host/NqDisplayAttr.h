@@ -130,7 +130,8 @@ class NqPinShape : public NqGraphic {
 ///
 /// A pin read from a symbol file also keeps what its file showed of it, so
 /// that writers give it back as it was: the visibility code of its label
-/// ("L" record) and the display of its pin type attribute ("A" PINTYPE=...).
+/// ("L" record), the low flag of its "P" record and the display of its pin
+/// type attribute ("A" PINTYPE=...).
 /// The label's own display is the "PIN_TEXT" property of the port, and the
 /// pin number's is the "$PN" property (see NqPort). A pin the host built
 /// itself has neither and is written by the writers' own rules.
@@ -158,7 +159,9 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     /// The label size it was built with.
     int getHeight() const { return height_; }
 
-    /// Whether the pin keeps the visibility code its file gave its label.
+    /// Whether the pin keeps the visibility code its file gave its label. A
+    /// label read from a file also keeps its own text in "PIN_TEXT", which
+    /// writers then write as the label while it still names the pin.
     bool hasLabelVisibility() const { return hasLabelVisibility_; }
     /// The label's visibility code as the file gave it (0 hidden; 1 or 3 shown
     /// in real files); meaningful only when hasLabelVisibility().
@@ -166,6 +169,16 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     void setLabelVisibility(int visibility) {
         labelVisibility_ = visibility;
         hasLabelVisibility_ = true;
+    }
+
+    /// Whether the pin keeps the low flag of its file's "P" record (a pin may
+    /// be low-asserted by that flag, by its label's, or by both).
+    bool hasPinLowFlag() const { return hasPinLowFlag_; }
+    /// The "P" record's low flag; meaningful only when hasPinLowFlag().
+    bool getPinLowFlag() const { return pinLowFlag_; }
+    void setPinLowFlag(bool low) {
+        pinLowFlag_ = low;
+        hasPinLowFlag_ = true;
     }
 
     /// Where and how the file showed the pin's type (location, size, rotation,
@@ -188,5 +201,7 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     NqPinShape* shape_; // a child of this node
     int labelVisibility_ = 0;
     bool hasLabelVisibility_ = false;
+    bool pinLowFlag_ = false;
+    bool hasPinLowFlag_ = false;
     std::unique_ptr<NqDisplayAttrProperty> pinTypeDisplay_;
 };

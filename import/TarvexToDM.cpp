@@ -453,6 +453,8 @@ void TarvexToDM::processBodyProp(int x, int y, int size, int rotation, int justi
         std::from_chars(digits.data(), digits.data() + digits.size(), k);
         name = UxString(name.str() + "_" + std::to_string(k));
         count->format("%lld", k + 1);
+        // The file's name comes back with the file's form.
+        rewritten = true;
     } else {
         propNameCounts->insertKey(name, new UxString("1"));
     }
@@ -774,6 +776,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     if (NqDisplayAttrSymbolPort* portAttr = port->getDisplayAttrSymbolPort()) {
         if (pin.labelRead)
             portAttr->setLabelVisibility(pin.labelVisibility);
+        portAttr->setPinLowFlag(pin.pinLowAsserted);
         portAttr->setPinTypeDisplay(pinTypeDisplay.release());
         portAttr->setPinSide(pin.side);
         const bool dotted = pin.pinLowAsserted || pin.labelLowAsserted;

@@ -55,6 +55,7 @@ constexpr std::string_view kKeyOrder[] = {
     "justification",
     "visibility",
     "labelVisibility",
+    "pinLowFlag",
     "color",
     "anchorOffset",
     "style",

@@ -283,6 +283,10 @@ void writePort(JsonWriter& out, const NqPort& port, int seq) {
         out.key("labelVisibility");
         out.value(attr->getLabelVisibility());
     }
+    if (attr->hasPinLowFlag()) {
+        out.key("pinLowFlag");
+        out.value(attr->getPinLowFlag());
+    }
     out.key("displayed");
     out.value(port.isDisplayed(true));
     out.key("properties");
@@ -668,6 +672,10 @@ void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi) {
         pinTypeDisplay = buildDisplay(*display, join(path, "pinTypeDisplay"));
     }
     const json* labelVisibility = optionalMember(value, "labelVisibility");
+    const json* pinLowFlag = optionalMember(value, "pinLowFlag");
+    if (pinLowFlag != nullptr && !pinLowFlag->is_boolean()) {
+        refuse(join(path, "pinLowFlag"), "expected true or false, found " + describe(*pinLowFlag));
+    }
     int labelVisibilityCode =
         labelVisibility != nullptr ? toInt(*labelVisibility, join(path, "labelVisibility")) : 0;
     int side = intMember(value, path, "side");
@@ -721,6 +729,9 @@ void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi) {
     attr->setPinTypeDisplay(pinTypeDisplay.release());
     if (labelVisibility != nullptr) {
         attr->setLabelVisibility(labelVisibilityCode);
+    }
+    if (pinLowFlag != nullptr) {
+        attr->setPinLowFlag(pinLowFlag->get<bool>());
     }
     attr->setPinSide(side);
     attr->getPinShape()->buildPinLine(lineStyle.c_str(), attr, 0, stubLength(side, hot, end), 0,

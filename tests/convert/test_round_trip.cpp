@@ -265,6 +265,51 @@ TEST_F(RoundTrip, ClassesAndPinTypesKeepTheirTexts) {
     }
 }
 
+// A pin keeps its label's own text while it still names the pin (letter
+// case, quotes, backslashes), and its "P" and "L" low flags as the file set
+// them; repeated property names go back as the file named them.
+TEST_F(RoundTrip, LabelsLowFlagsAndRepeatedNamesComeBackAsWritten) {
+    const std::string file = "V 51\nK 1 part\nY 1\nD 0 0 80 60\n"
+                             "U 0 -20 10 0 3 0 REF=U1\n"
+                             "U 0 -30 10 0 3 0 REF=U2\n"
+                             "U 0 -40 10 0 3 0 REF_1=U3\n"
+                             "P 1 0 50 10 50 0 2 0\nL 15 50 8 0 3 0 1 0 clk\n"
+                             "P 2 0 40 10 40 0 2 0\nL 15 40 8 0 3 0 1 1 Reset\n"
+                             "P 3 0 30 10 30 0 2 1\nL 15 30 8 0 3 0 1 0 OE\n"
+                             "P 4 0 20 10 20 0 2 1\nL 15 20 8 0 3 0 1 1 WR\n"
+                             "P 5 80 50 70 50 0 3 0\nL 65 50 8 0 9 0 1 0 it's\n"
+                             "P 6 80 40 70 40 0 3 0\nL 65 40 8 0 9 0 1 0 A\\B\n"
+                             "P 7 80 30 70 30 0 3 0\nL 65 30 8 0 9 0 0 0 d[3:0]\n"
+                             "E\n";
+    std::string converted = convert(file);
+    auto written = linesOf(converted);
+    std::set<std::string> lines(written.begin(), written.end());
+    for (const std::string& line : linesOf(file)) {
+        if (line.size() > 1 && std::string("UPL").find(line[0]) != std::string::npos) {
+            EXPECT_EQ(lines.count(line), 1u) << line << "\n" << converted;
+        }
+    }
+    std::string original = place(file, "part.1", 1);
+    EXPECT_EQ(modelOf(place(converted, "part.1", 2)).dump(1), modelOf(original).dump(1));
+    EXPECT_EQ(convert(converted), converted);
+
+    // A label edited in the model so that it no longer names the pin gives
+    // way to the pin's name.
+    json model = symbolToJson(load(original));
+    for (json& port : model["ports"]) {
+        for (json& property : port["properties"]) {
+            if (property["name"] == "PIN_TEXT" && property["value"] == "clk") {
+                property["value"] = "clock";
+            }
+        }
+    }
+    LoadedSymbol edited;
+    std::string error;
+    ASSERT_TRUE(symbolFromJson(model, edited, error)) << error;
+    std::string text = exportSymbol(*edited.symbol, nullptr, *edited.status);
+    EXPECT_NE(text.find("L 15 50 8 0 3 0 1 0 CLK\n"), std::string::npos) << text;
+}
+
 // A site that sets a visibility gets the fixed placement: every label with
 // that visibility, every pin type and pin number at its label; "own" keeps
 // each pin's own.

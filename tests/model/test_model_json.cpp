@@ -159,6 +159,8 @@ TEST_F(ModelJson, RefusesFaultsWithTheirPath) {
          "ports[0].kind: unknown kind \"wire\""},
         {"unknown line style", [](json& m) { m["ports"][0]["lineStyle"] = "Dash"; },
          "ports[0].lineStyle: unknown line style \"Dash\""},
+        {"low flag as a number", [](json& m) { m["ports"][0]["pinLowFlag"] = 1; },
+         "ports[0].pinLowFlag: expected true or false, found a number"},
         {"seq as text", [](json& m) { m["graphics"][1]["seq"] = "3"; },
          "graphics[1].seq: expected an integer, found a text"},
         {"missing display", [](json& m) { m["properties"][0].erase("display"); },
