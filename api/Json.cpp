@@ -5,6 +5,7 @@
 
 #include "JsonFile.h"
 #include "ModelJson.h"
+#include "SymbolFile.h"
 
 namespace tarvex {
 
@@ -30,7 +31,14 @@ Expected<Symbol> readJsonFile(const std::string& path) {
     if (!lib::readWholeFile(path, text, error)) {
         return Error{path + ": " + error};
     }
-    return readJson(text, path);
+    Expected<Symbol> symbol = readJson(text, path);
+    // The JSON parser's words would not tell the user what went wrong.
+    if (!symbol && lib::isSymbolFile(path)) {
+        return Error{path + ": is a ViewLogic symbol file, not a JSON model; `tarvex export` "
+                            "reads the model that `tarvex import` writes (`tarvex convert` "
+                            "converts a symbol file in one step)"};
+    }
+    return symbol;
 }
 
 } // namespace tarvex

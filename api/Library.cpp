@@ -26,7 +26,7 @@ lib::BatchFormat batchFormatOf(OutputFormat format) {
 }
 
 LibraryNote noteOf(const lib::BatchNote& note) {
-    return {note.path, note.text, note.error};
+    return {note.path, note.text, note.error, note.skipped};
 }
 
 LibrarySummary summaryOf(const lib::BatchSummary& s) {
@@ -36,6 +36,7 @@ LibrarySummary summaryOf(const lib::BatchSummary& s) {
     out.warned = s.warned;
     out.failed = s.failed;
     out.skipped = s.skipped;
+    out.schematics = s.schematics;
     out.links = s.links;
     out.seconds = s.seconds;
     return out;
@@ -97,6 +98,7 @@ std::string formatSummary(const LibrarySummary& s) {
     summary.warned = s.warned;
     summary.failed = s.failed;
     summary.skipped = s.skipped;
+    summary.schematics = s.schematics;
     summary.links = s.links;
     summary.seconds = s.seconds;
     return lib::formatSummary(summary);

@@ -94,6 +94,14 @@ std::string formatMessage(const Message& message) {
 }
 
 Expected<Symbol> readSymbolFile(const std::string& path, const ReadOptions& options) {
+    std::error_code ec;
+    // A pipe can be read only once: the import takes it as it comes.
+    if (!std::filesystem::is_fifo(path, ec)) {
+        lib::FileTest test = lib::testSymbolFile(path);
+        if (test.kind != lib::FileKind::Symbol) {
+            return Error{path + ": " + test.reason};
+        }
+    }
     lib::LoadedSymbol loaded;
     std::string error;
     if (!lib::importSymbol(path, options.ignore, loaded, error)) {

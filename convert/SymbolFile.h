@@ -1,13 +1,39 @@
-// Telling symbol files from the other files of a library folder.
+// Telling symbol files from the other files of a library folder: the one
+// test that every command uses.
 #pragma once
 
 #include <string>
 
 namespace tarvex::lib {
 
-/// True when path names a regular file whose first record line (leading
-/// blank lines and blanks skipped, within its first 4 KiB) is a "V" record.
-/// Never blocks: pipes and devices are not opened.
+/// What a file is, as far as the commands care.
+enum class FileKind {
+    Symbol,     ///< its first record is "V", and nothing in it belongs to a schematic sheet
+    Schematic,  ///< a symbol's header, but nets, junctions, segments, instances or connections
+    Empty,      ///< no bytes, or only white space
+    NotSymbol,  ///< its first record is not "V"
+    Unreadable, ///< it cannot be opened or read
+    NotRegular, ///< a folder, a device or a socket: not opened
+};
+
+/// The kind of a file and, for every kind but Symbol, why, in words that
+/// follow "PATH: " (such as "not a symbol file: its first record is not "V"
+/// (it begins with "# Parts")").
+struct FileTest {
+    FileKind kind = FileKind::NotSymbol;
+    std::string reason;
+};
+
+/// Tells what the file at path is. The first record line decides (a
+/// byte-order mark, blank lines, "K" and "|R" comment lines before it are
+/// passed over, and "V" may be followed by a blank or a tab, as the import
+/// takes such files too); a symbol file that holds a record of a schematic
+/// sheet ("N", "J", "S", "I" or "C" at the start of a line) is a sheet.
+/// Reads the file in pieces, never all of it at once; a pipe is not opened,
+/// so that the test never waits for a writer.
+FileTest testSymbolFile(const std::string& path);
+
+/// True when testSymbolFile finds a symbol file at path.
 bool isSymbolFile(const std::string& path);
 
 } // namespace tarvex::lib

@@ -193,9 +193,17 @@ void work(Job& job) {
         }
         const fs::path& rel = job.files[k];
         std::string inputPath = shownPath(options.inputDir, rel);
-        if (!isSymbolFile(inputPath)) {
+        FileTest test = testSymbolFile(inputPath);
+        if (test.kind != FileKind::Symbol) {
+            // Said per file, so that no file is left out without a word.
+            const bool unreadable = test.kind == FileKind::Unreadable;
             std::lock_guard<std::mutex> lock(job.mutex);
-            ++job.counts.skipped;
+            ++(unreadable                         ? job.counts.failed
+               : test.kind == FileKind::Schematic ? job.counts.schematics
+                                                  : job.counts.skipped);
+            if (job.events.note) {
+                job.events.note({inputPath, test.reason, unreadable, !unreadable});
+            }
             job.stepLocked();
             continue;
         }
@@ -346,11 +354,26 @@ std::string formatSummary(const BatchSummary& s) {
     std::string text = std::to_string(s.read) + " files read, " + std::to_string(s.written) +
                        " written, " + std::to_string(s.warned) + " with warnings, " +
                        std::to_string(s.failed) + " failed in " + seconds + " s";
-    if (s.skipped > 0 || s.links > 0) {
+    if (s.skipped > 0 || s.schematics > 0 || s.links > 0) {
         text += " (skipped: " + std::to_string(s.skipped) + " not symbol files, " +
+                std::to_string(s.schematics) +
+                (s.schematics == 1 ? " schematic sheet, " : " schematic sheets, ") +
                 std::to_string(s.links) + " symbolic links)";
     }
     return text;
+}
+
+std::string emptyLibraryError(const std::string& folder, const BatchSummary& s) {
+    std::string text = folder + ": no symbol files in this folder";
+    const std::size_t others = s.skipped + s.schematics;
+    if (others > 0) {
+        text += " (" + std::to_string(others) + (others == 1 ? " other file" : " other files");
+        text += s.schematics > 0
+                    ? ", " + std::to_string(s.schematics) + " of them schematic sheets)"
+                    : ")";
+    }
+    return text + "; a symbol file's first record is \"V\". Is " + folder +
+           " the library folder? Give the folder that holds the symbol files (often sym/)";
 }
 
 BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
@@ -392,6 +415,7 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
         havePinTable = true;
     }
 
+    const bool outputExisted = fs::exists(options.outputDir, ec);
     fs::create_directories(options.outputDir, ec);
     if (!fs::is_directory(options.outputDir)) {
         return refuse(BatchResult::Failed, options.outputDir + ": cannot create the output folder" +
@@ -439,6 +463,14 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
     job.counts.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result.summary = job.counts;
+    if (job.counts.read == 0 && job.counts.failed == 0) {
+        // An empty result would look like a library that lost its symbols.
+        if (!outputExisted) {
+            fs::remove(options.outputDir, ec); // made for this run, and still empty
+        }
+        result.outcome = BatchResult::Failed;
+        result.error = emptyLibraryError(options.inputDir, job.counts);
+    }
     return result;
 }
 

@@ -34,11 +34,15 @@ struct BatchItem {
     std::vector<Diagnostic> messages;
 };
 
-/// A symbolic link that the walk skipped, or a folder it could not read.
+/// A symbolic link that the walk skipped, a folder or file it could not read,
+/// or a file that a folder run skipped.
 struct BatchNote {
     std::string path;   ///< as the user would name it: the input folder, then the path in it
     std::string text;   ///< what happened
-    bool error = false; ///< an unreadable folder (counts as a failure); else a skipped link
+    bool error = false; ///< an unreadable folder or file (counts as a failure)
+    /// A file that is not a symbol file, or a schematic sheet; text says which
+    /// and why. Else (and not error) a skipped link.
+    bool skipped = false;
 };
 
 /// What a folder run tells its caller while it works. Every member may be
@@ -60,8 +64,9 @@ struct BatchSummary {
     std::size_t written = 0; ///< output files written
     std::size_t warned = 0;  ///< symbol files with at least one message
     std::size_t failed = 0;  ///< symbol files that could not be converted, and unreadable folders
-    std::size_t skipped = 0; ///< files that are not symbol files
-    std::size_t links = 0;   ///< symbolic links skipped
+    std::size_t skipped = 0; ///< files that are not symbol files (nor schematic sheets)
+    std::size_t schematics = 0; ///< schematic sheets, skipped
+    std::size_t links = 0;      ///< symbolic links skipped
     double seconds = 0;
     /// False when the run was refused before it looked at any file.
     bool started = false;
@@ -96,6 +101,8 @@ struct BatchResult {
     };
     Outcome outcome = Done;
     std::string error; ///< why, when not Done: a text for people, path included
+    /// What was counted; when Failed because the folder holds no symbol
+    /// file, what it holds instead.
     BatchSummary summary;
 
     /// True when the run failed: not done, a file failed, or (strict) a file
@@ -111,6 +118,10 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events = {}
 
 /// The summary line, without line end.
 std::string formatSummary(const BatchSummary& summary);
+
+/// "FOLDER: no symbol files in this folder ...", with a hint: why a folder
+/// run that found no symbol file (summary counts what it found instead) fails.
+std::string emptyLibraryError(const std::string& folder, const BatchSummary& summary);
 
 /// The name of the output file for an input file name.
 std::string outputNameFor(const std::string& inputName, BatchFormat format);

@@ -48,21 +48,27 @@ struct LibraryItem {
     double pictureHeight = 0;
 };
 
-/// A symbolic link that a folder run skipped, or a folder it could not read.
+/// A symbolic link that a folder run skipped, a folder or file it could not
+/// read, or a file it skipped.
 struct LibraryNote {
     std::string path; ///< the input folder, then the path in it
     std::string text;
-    bool error = false; ///< an unreadable folder (a failure); else a skipped link
+    bool error = false; ///< an unreadable folder or file (a failure)
+    /// A file that is not a symbol file, or a schematic sheet; text says which
+    /// and why ("not a symbol file: it is empty"). Else (and not error) a
+    /// skipped link.
+    bool skipped = false;
 };
 
 /// The counts of a folder run.
 struct LibrarySummary {
-    std::size_t read = 0;    ///< symbol files read
-    std::size_t written = 0; ///< output files written
-    std::size_t warned = 0;  ///< symbol files with at least one message
-    std::size_t failed = 0;  ///< symbol files not converted, and unreadable folders
-    std::size_t skipped = 0; ///< files that are not symbol files
-    std::size_t links = 0;   ///< symbolic links skipped
+    std::size_t read = 0;       ///< symbol files read
+    std::size_t written = 0;    ///< output files written
+    std::size_t warned = 0;     ///< symbol files with at least one message
+    std::size_t failed = 0;     ///< symbol files not converted, and unreadable folders
+    std::size_t skipped = 0;    ///< files that are not symbol files (nor schematic sheets)
+    std::size_t schematics = 0; ///< schematic sheets, skipped
+    std::size_t links = 0;      ///< symbolic links skipped
     double seconds = 0;
 
     /// True when a file failed or, under strict, had messages.
@@ -82,7 +88,9 @@ struct LibraryEvents {
 /// before it reads any file when the input is not a folder, the pin table
 /// cannot be read or the output folder cannot be made (Error::Failed), or
 /// when there is no output folder or it lies inside the input
-/// (Error::Refused). The settings in use apply (see useSettingsFile).
+/// (Error::Refused). A folder without any symbol file fails too, after its
+/// notes, with a hint (Error::Failed); an output folder made for it is
+/// removed again. The settings in use apply (see useSettingsFile).
 TARVEX_PUBLIC Expected<LibrarySummary> convertLibrary(const LibraryOptions& options,
                                                       const LibraryEvents& events = {});
 

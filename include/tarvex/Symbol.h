@@ -60,7 +60,10 @@ struct ReadOptions {
 };
 
 /// Reads the ViewLogic symbol file at path. Fails when the file cannot be
-/// opened or read; problems inside it are messages of the symbol.
+/// opened or read, and when it is not a symbol file (see isSymbolFile; a pipe
+/// is read as it comes): an empty file, a device, a file whose first record
+/// is not "V", a schematic sheet; the error says which. Problems inside a
+/// symbol file are messages of the symbol.
 TARVEX_PUBLIC Expected<Symbol> readSymbolFile(const std::string& path,
                                               const ReadOptions& options = {});
 
@@ -70,7 +73,9 @@ TARVEX_PUBLIC Expected<Symbol> readSymbolText(std::string_view text, const std::
                                               const ReadOptions& options = {});
 
 /// True when path names a regular file whose first record line is a "V"
-/// record: what a folder run takes for a symbol file. Never blocks on pipes.
+/// record (a byte-order mark, blank lines and "K" or "|R" lines before it
+/// passed over) and that is no schematic sheet: what readSymbolFile and a
+/// folder run take for a symbol file. Never blocks on pipes.
 TARVEX_PUBLIC bool isSymbolFile(const std::string& path);
 
 /// The cell name of a symbol file: its name without folder and without a

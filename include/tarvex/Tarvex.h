@@ -1,6 +1,7 @@
 // The whole public interface of the library.
 #pragma once
 
+#include "tarvex/Check.h"
 #include "tarvex/Diagnostics.h"
 #include "tarvex/Error.h"
 #include "tarvex/Json.h"

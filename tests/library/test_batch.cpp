@@ -316,7 +316,12 @@ TEST(BatchRun, IsSymbolFileLooksAtTheFirstRecordLine) {
         {"V51\n", false},
         {"VV 51\n", false},
         {"v 51\n", false},
-        {std::string(5000, ' ') + "\nV 51\n", false}, // past the part that is read
+        // What a single-file run reads, a folder run takes too.
+        {std::string(5000, ' ') + "\nV 51\n", true},
+        {"\xEF\xBB\xBFV 51\nE\n", true},
+        {"V\t51\nE\n", true},
+        {"K 1 nand2\n|R 1:2\nV 51\nE\n", true},
+        {"V 51\nI 1 nand2 1 10 10 0 1 '\nE\n", false}, // a schematic sheet
     };
     int k = 0;
     for (const Case& c : cases) {

@@ -165,8 +165,10 @@ TEST(CliCommands, ExitStatuses) {
         {{"--strict", "convert", fixture("resistor.1")}, 0, ""},
         {{"convert", fixture("gate.3")}, 0, "[kxj 239]"},
         {{"import", fixture("resistor.1"), "--to", "json"}, 2, "--to"},
-        // A line without end is refused at the limit, not read until memory runs out.
-        {{"import", "/dev/zero"}, 1, "/dev/zero: line 1 is longer than 256 MB; not a symbol file"},
+        // A line without end is refused at the limit, not read until memory runs out; the
+        // commands that want a symbol file refuse a device before they read it.
+        {{"records", "/dev/zero"}, 1, "/dev/zero: line 1 is longer than 256 MB; not a symbol file"},
+        {{"import", "/dev/zero"}, 1, "/dev/zero: is not a regular file"},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -4,6 +4,7 @@
 
 #include "Progress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -96,15 +97,22 @@ int runFolder(const char* command, const LibraryOptions& library, const Run& run
     events.note = [&](const LibraryNote& note) {
         if (note.error) {
             progress->print(note.path + ": error: " + note.text + "\n");
-        } else if (!run.quiet) {
+        } else if (run.quiet) {
+            return;
+        } else if (note.skipped) {
+            progress->print(note.path + ": note: skipped: " + note.text + "\n");
+        } else {
             progress->print(note.path + ": warning: " + note.text + "\n");
         }
     };
+    std::map<std::string, std::size_t> sameWarnings; // how often each warning text came
     events.item = [&](const LibraryItem& item) {
         std::string report;
         if (!run.quiet) {
+            const std::string file = (std::filesystem::path(library.input) / item.input).string();
+            report += messageLines(run, file, item.messages);
             for (const Message& message : item.messages) {
-                report += formatMessage(message) + "\n";
+                ++sameWarnings[messageGist(message)];
             }
         }
         if (item.failed) {
@@ -128,6 +136,7 @@ int runFolder(const char* command, const LibraryOptions& library, const Run& run
     progress->finish();
     if (!run.quiet) {
         std::string line = "tarvex: " + library.input + ": " + formatSummary(*done) + "\n";
+        line += sameWarningLines(sameWarnings);
         std::fputs(line.c_str(), stderr);
     }
     if (summary != nullptr) {
@@ -166,11 +175,50 @@ std::string strictRefusal(std::size_t warnings) {
     return warningCount(warnings) + " and --strict: nothing written";
 }
 
+std::string messageLines(const Run& run, const std::string& file,
+                         const std::vector<Message>& messages) {
+    const std::size_t shown =
+        run.maxWarnings < 0 ? messages.size()
+                            : std::min(messages.size(), static_cast<std::size_t>(run.maxWarnings));
+    std::string out;
+    for (std::size_t k = 0; k < shown; ++k) {
+        out += formatMessage(messages[k]) + "\n";
+    }
+    if (shown < messages.size()) {
+        const std::size_t more = messages.size() - shown;
+        out += file + ": note: " + std::to_string(more) +
+               (more == 1 ? " more warning" : " more warnings") + " not shown (--max-warnings)\n";
+    }
+    return out;
+}
+
+std::string messageGist(const Message& message) {
+    return message.text + " [" + message.catalogue + " " + message.number + "]";
+}
+
+std::string sameWarningLines(const std::map<std::string, std::size_t>& counts) {
+    std::vector<std::pair<std::size_t, std::string>> repeated;
+    for (const auto& [gist, count] : counts) {
+        if (count > 1) {
+            repeated.emplace_back(count, gist);
+        }
+    }
+    if (repeated.empty()) {
+        return "";
+    }
+    // The most frequent first; equal counts in the order of their texts.
+    std::stable_sort(repeated.begin(), repeated.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::string out = "tarvex: the same warning in several places:\n";
+    for (const auto& [count, gist] : repeated) {
+        out += "  " + std::to_string(count) + "x " + gist + "\n";
+    }
+    return out;
+}
+
 bool reportMessages(const Run& run, const std::string& file, const std::vector<Message>& messages) {
     if (!run.quiet) {
-        for (const Message& message : messages) {
-            std::cerr << formatMessage(message) << '\n';
-        }
+        std::cerr << messageLines(run, file, messages);
         std::cerr.flush();
     }
     if (run.strict && !messages.empty()) {

@@ -7,6 +7,7 @@
 #include "tarvex/Tarvex.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +83,21 @@ std::string strictRefusal(std::size_t warnings);
 
 /// Prints "tarvex: TEXT" on standard error.
 void printError(const std::string& text);
+
+/// The lines of messages about file, one per message, but at most
+/// run.maxWarnings of them, then "FILE: note: N more warnings not shown
+/// (--max-warnings)".
+std::string messageLines(const Run& run, const std::string& file,
+                         const std::vector<Message>& messages);
+
+/// A message as it reads wherever it is: "TEXT [CATALOGUE NUMBER]", for
+/// grouping the same warning of many files.
+std::string messageGist(const Message& message);
+
+/// The lines after a folder run's summary that group the warnings that came
+/// more than once ("  412x TEXT [kxj 239]"), most frequent first; empty when
+/// none did. counts maps messageGist texts to how often they came.
+std::string sameWarningLines(const std::map<std::string, std::size_t>& counts);
 
 /// Prints messages (unless --quiet) as warnings. False when --strict turns
 /// them into a failure; a line saying so (about file) is printed then, and

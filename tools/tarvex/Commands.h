@@ -9,8 +9,9 @@ namespace tarvex::cli {
 
 /// Options every command understands, and the exit status of the run.
 struct Run {
-    bool quiet = false;  ///< no warnings and no summary on standard error
-    bool strict = false; ///< any message makes the run fail (exit status 1)
+    bool quiet = false;   ///< no warnings and no summary on standard error
+    bool strict = false;  ///< any message makes the run fail (exit status 1)
+    int maxWarnings = -1; ///< warnings printed per file at most; -1 for all
     int exitCode = 0;
 };
 
@@ -29,5 +30,6 @@ void addExportCommand(CLI::App& app, Run& run);
 void addConvertCommand(CLI::App& app, Run& run);
 void addRenderCommand(CLI::App& app, Run& run);
 void addGalleryCommand(CLI::App& app, Run& run);
+void addCheckCommand(CLI::App& app, Run& run);
 
 } // namespace tarvex::cli

@@ -36,11 +36,9 @@ int runGallery(const GalleryOptions& options, const Run& run) {
         return status; // refused before anything was read
     }
     if (summary->read == 0) {
-        // A page of no cards would look like a library that lost its symbols.
-        printError("gallery: " + options.input +
-                   ": no symbol files in this folder or below it (a symbol file begins with a "
-                   "\"V\" record); no page written");
-        return ExitFailed;
+        // A page of no cards would look like a library that lost its symbols;
+        // the folder run has said why there are none.
+        return status == ExitOk ? ExitFailed : status;
     }
     std::sort(items.begin(), items.end(),
               [](const LibraryItem& a, const LibraryItem& b) { return a.input < b.input; });

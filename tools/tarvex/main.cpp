@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
     Run run;
     app.add_flag("-q,--quiet", run.quiet, "Print no warnings and no summary");
     app.add_flag("--strict", run.strict, "Treat any warning as a failure (exit status 1)");
+    app.add_option("--max-warnings", run.maxWarnings,
+                   "Print at most N warnings per file, then how many more there are")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
 
     addRecordsCommand(app, run);
     addSettingsCommand(app, run);
@@ -26,6 +30,7 @@ int main(int argc, char** argv) {
     addConvertCommand(app, run);
     addRenderCommand(app, run);
     addGalleryCommand(app, run);
+    addCheckCommand(app, run);
 
     try {
         app.parse(argc, argv);
