@@ -685,8 +685,10 @@ TEST(RenderGeometry, EveryJustificationAndRotationSitsOnItsAnchor) {
             crosses.emplace_back((l.x1 + l.x2) / 2, l.y1);
         }
     }
-    ASSERT_EQ(crosses.size(), 90u);
-    std::regex code("[JU]([1-9])R([0-7])");
+    // A row of nine for each rotation: comment texts, body properties and pin
+    // attributes, which the import places each its own way.
+    ASSERT_EQ(crosses.size(), 3u * 8u * 9u);
+    std::regex code("[JUA]([1-9])R([0-7])");
     size_t checked = 0;
     for (const DrawnText& t : d.texts) {
         std::smatch m;
@@ -709,7 +711,7 @@ TEST(RenderGeometry, EveryJustificationAndRotationSitsOnItsAnchor) {
         EXPECT_EQ(t.upward, rotation % 2 == 1) << t.text;
         ++checked;
     }
-    EXPECT_EQ(checked, 90u);
+    EXPECT_EQ(checked, crosses.size());
 }
 
 TEST(RenderGeometry, PinNumbersOnTheirLinesAndNamesInsideTheBody) {
