@@ -71,7 +71,7 @@ DrawnText textOf(const std::string& tag, const std::string& content) {
 
 Drawing drawingOf(const std::string& svg) {
     Drawing d;
-    std::regex element("<(text|line|g|/g)\\b([^>]*)>");
+    std::regex element("<(text|line|polyline|polygon|g|/g)\\b([^>]*)>");
     DrawnPin* pin = nullptr;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
          it != std::sregex_iterator(); ++it) {
@@ -83,6 +83,29 @@ Drawing drawingOf(const std::string& svg) {
             }
         } else if (kind == "/g") {
             pin = nullptr;
+        } else if (kind == "polyline" || kind == "polygon") {
+            std::vector<double> v;
+            std::string points = attrOf(tag, "points");
+            for (char& c : points) {
+                c = c == ',' ? ' ' : c;
+            }
+            for (const char* p = points.c_str();;) {
+                char* end = nullptr;
+                double n = std::strtod(p, &end);
+                if (end == p) {
+                    break;
+                }
+                v.push_back(n);
+                p = end;
+            }
+            if (kind == "polygon" && v.size() >= 4) {
+                v.push_back(v[0]);
+                v.push_back(v[1]);
+            }
+            for (size_t k = 0; k + 3 < v.size(); k += 2) {
+                d.lines.push_back(
+                    {kind, attrOf(tag, "stroke"), v[k], -v[k + 1], v[k + 2], -v[k + 3]});
+            }
         } else if (kind == "line") {
             DrawnLine l{attrOf(tag, "class"), attrOf(tag, "stroke"), numberOf(tag, "x1"),
                         -numberOf(tag, "y1"), numberOf(tag, "x2"),   -numberOf(tag, "y2")};
@@ -100,6 +123,26 @@ Drawing drawingOf(const std::string& svg) {
         }
     }
     return d;
+}
+
+bool DrawnLine::crosses(const Box& b) const {
+    // Clips the segment to the box: what is left, if anything, lies inside.
+    double from = 0, to = 1;
+    double dx = x2 - x1, dy = y2 - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - b.left, b.right - x1, y1 - b.bottom, b.top - y1};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] <= 0) {
+                return false; // parallel to this side and outside it
+            }
+        } else if (double t = q[k] / p[k]; p[k] < 0) {
+            from = std::max(from, t);
+        } else {
+            to = std::min(to, t);
+        }
+    }
+    return from < to;
 }
 
 double distanceToSegment(double px, double py, const DrawnLine& l) {

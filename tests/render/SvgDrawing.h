@@ -34,6 +34,9 @@ struct DrawnText {
 struct DrawnLine {
     std::string cssClass, stroke;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+
+    /// Whether some point of the segment lies strictly inside b.
+    bool crosses(const Box& b) const;
 };
 
 struct DrawnPin {
@@ -43,7 +46,7 @@ struct DrawnPin {
 
 struct Drawing {
     std::vector<DrawnText> texts; // all of them, pins' too
-    std::vector<DrawnLine> lines;
+    std::vector<DrawnLine> lines; // <line>s; the segments of polylines and polygons too
     std::vector<DrawnPin> pins;
 
     const DrawnText* find(const std::string& text) const {

@@ -823,6 +823,53 @@ TEST(RenderGeometry, OverbarsAreLinesOverTheLowAssertedNames) {
     EXPECT_EQ(bars, 2u);
 }
 
+TEST(RenderGeometry, BundledSamplesShowEveryTextClear) {
+    // The samples as a new user first sees them: each pin number by its own
+    // pin, and no shown text over a line or over another text.
+    for (const char* name : {"passive/resistor.1", "passive/capacitor.1", "discrete/npn.1",
+                             "logic/nand2.1", "logic/hc00.1", "logic/latch8.2", "analog/opamp.1"}) {
+        std::string error;
+        ASSERT_TRUE(applySettings("", error)) << error;
+        LoadedSymbol symbol;
+        ASSERT_TRUE(importSymbol(std::string(TARVEX_SOURCE_DIR) + "/samples/lib/" + name, {},
+                                 symbol, error))
+            << error;
+        Drawing d = drawingOf(renderSvg(*symbol.symbol, RenderOptions()));
+        for (const DrawnPin& pin : d.pins) {
+            for (const DrawnText& t : pin.texts) {
+                if (t.cssClass != "pin-number") {
+                    continue;
+                }
+                double own = distanceToSegment(t.box.centreX(), t.box.centreY(), pin.lines[0]);
+                for (const DrawnPin& other : d.pins) {
+                    if (&other != &pin) {
+                        EXPECT_LT(own, distanceToSegment(t.box.centreX(), t.box.centreY(),
+                                                         other.lines[0]))
+                            << name << ": number " << t.text;
+                    }
+                }
+            }
+        }
+        for (size_t k = 0; k < d.texts.size(); ++k) {
+            const DrawnText& t = d.texts[k];
+            EXPECT_EQ(t.text.find('='), std::string::npos) << name << ": " << t.text;
+            // A little inside the box, so that a text may touch a line.
+            Box inner{t.box.left + 0.5, t.box.bottom + 0.5, t.box.right - 0.5, t.box.top - 0.5};
+            for (const DrawnLine& l : d.lines) {
+                if (l.cssClass != "overbar") {
+                    EXPECT_FALSE(l.crosses(inner))
+                        << name << ": " << t.text << " over the line from " << l.x1 << "," << l.y1
+                        << " to " << l.x2 << "," << l.y2;
+                }
+            }
+            for (size_t j = k + 1; j < d.texts.size(); ++j) {
+                EXPECT_FALSE(inner.overlaps(d.texts[j].box))
+                    << name << ": " << t.text << " over " << d.texts[j].text;
+            }
+        }
+    }
+}
+
 TEST(RenderGeometry, AConvertedFileLooksTheSame) {
     // Every text of the picture of a converted file stands where it stood;
     // only pin names may change, to the writer's bracket form.
