@@ -823,6 +823,50 @@ TEST(RenderGeometry, OverbarsAreLinesOverTheLowAssertedNames) {
     EXPECT_EQ(bars, 2u);
 }
 
+TEST(RenderGeometry, PinTypesShowWhereAndAsTheirFileShowedThem) {
+    // Pins on all four sides, each pin type by its own pin, outside the body
+    // and clear of the pin's number, in the file's text (OCL is in no table).
+    const Box body{40, 0, 160, 120};
+    for (bool hidden : {false, true}) {
+        Drawing d = drawingOf(drawnFixture("typed.1", hidden));
+        ASSERT_EQ(d.pins.size(), 6u);
+        std::vector<std::string> shown;
+        for (const DrawnPin& pin : d.pins) {
+            const DrawnText* type = nullptr;
+            const DrawnText* number = nullptr;
+            for (const DrawnText& t : pin.texts) {
+                if (t.cssClass.rfind("pin-attr", 0) == 0) {
+                    type = &t;
+                } else if (t.cssClass == "pin-number") {
+                    number = &t;
+                }
+            }
+            ASSERT_TRUE(number);
+            if (!type) {
+                continue;
+            }
+            shown.push_back(type->text);
+            EXPECT_EQ(type->cssClass == "pin-attr hidden", type->text == "PINTYPE=TRI");
+            EXPECT_FALSE(type->box.overlaps(body)) << type->text;
+            EXPECT_FALSE(type->box.overlaps(number->box)) << type->text;
+            double own = distanceToSegment(type->box.centreX(), type->box.centreY(), pin.lines[0]);
+            EXPECT_LT(own, 6.0) << type->text;
+            for (const DrawnPin& other : d.pins) {
+                if (&other != &pin) {
+                    EXPECT_LT(own, distanceToSegment(type->box.centreX(), type->box.centreY(),
+                                                     other.lines[0]))
+                        << type->text;
+                }
+            }
+        }
+        std::vector<std::string> want = {"IN", "PINTYPE=OCL", "PINTYPE", "PWR", "PWR"};
+        if (hidden) {
+            want.insert(want.begin() + 3, "PINTYPE=TRI");
+        }
+        EXPECT_EQ(shown, want);
+    }
+}
+
 TEST(RenderGeometry, BundledSamplesShowEveryTextClear) {
     // The samples as a new user first sees them: each pin number by its own
     // pin, and no shown text over a line or over another text.
