@@ -19,6 +19,8 @@ lib::BatchFormat batchFormatOf(OutputFormat format) {
         return lib::BatchFormat::Json;
     case OutputFormat::Svg:
         return lib::BatchFormat::Svg;
+    case OutputFormat::Kicad:
+        return lib::BatchFormat::Kicad;
     case OutputFormat::ViewLogic:
         break;
     }
@@ -54,6 +56,7 @@ Expected<LibrarySummary> convertLibrary(const LibraryOptions& options,
     batch.ignore = options.ignore;
     batch.pinTablePath = options.pinTable;
     batch.hidden = options.hidden;
+    batch.kicadScale = options.kicadScale;
     batch.strict = options.strict;
 
     lib::BatchEvents inner;

@@ -44,6 +44,36 @@ std::string messageText(const UxMessage& m) {
                    m.getArgument(0).str() + " does not give one number per member (" +
                    m.getArgument(2).str() + " members); it is written back as it stands";
         }
+        // 960 to 969: writing KiCad symbols.
+        if (isNumber(m, "960")) {
+            return m.getArgument(0).str() + " pin(s) off KiCad's 1.27 mm grid, the first " +
+                   m.getArgument(1).str() + " at " + m.getArgument(2).str() +
+                   "; wires will not snap to them (try another --kicad-scale)";
+        }
+        if (isNumber(m, "961")) {
+            return "pin " + m.getArgument(0).str() + " lists " + m.getArgument(1).str() +
+                   " pin numbers for a part of " + m.getArgument(2).str() +
+                   " units; units past its list get the pin without a number, numbers past "
+                   "the units are dropped";
+        }
+        if (isNumber(m, "962")) {
+            return "symbol name " + m.getArgument(0).str() +
+                   " is taken in the library; this one is named " + m.getArgument(1).str();
+        }
+        if (isNumber(m, "963")) {
+            return "bus " + m.getArgument(0).str() + " is written as " + m.getArgument(1).str() +
+                   " pins on one spot, since KiCad pins carry one signal each; a wire there "
+                   "joins them all";
+        }
+        if (isNumber(m, "964")) {
+            return "the pin lists make " + m.getArgument(0).str() + " units; only the first " +
+                   m.getArgument(1).str() + " are written";
+        }
+        if (isNumber(m, "965")) {
+            return "pin number \"" + m.getArgument(1).str() + "\" of bus " +
+                   m.getArgument(0).str() + " does not give one number per member (" +
+                   m.getArgument(2).str() + " members); its KiCad pins get no numbers";
+        }
     }
     std::string text = "message " + m.getNumber().str() + " of catalogue " + m.getCatalogue().str();
     for (int k = 0; k < m.getArgumentCount(); ++k) {

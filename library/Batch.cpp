@@ -10,6 +10,9 @@
 
 #include "BatchRun.h"
 #include "Gallery.h"
+#include "KicadConverter.h"
+#include "KicadFolders.h"
+#include "KicadLibrary.h"
 #include "Messages.h"
 #include "ModelJson.h"
 #include "OutputFile.h"
@@ -46,9 +49,11 @@ std::string shownPath(const std::string& shownRoot, const fs::path& rel) {
     return (fs::path(shownRoot) / rel).string();
 }
 
-/// Builds the output of one file in the format asked; false with error set.
+/// Builds the output of one file in the format asked (a KiCad symbol into
+/// kicadSymbol, the rest into data); false with error set.
 bool convertOne(const std::string& inputPath, const BatchOptions& options,
-                const UxTableEx* pinTable, BatchItem& item, std::string& data, std::string& error) {
+                const UxTableEx* pinTable, BatchItem& item, std::string& data,
+                kicad::Symbol& kicadSymbol, std::string& error) {
     LoadedSymbol symbol;
     if (!importSymbol(inputPath, options.ignore, symbol, error)) {
         return false;
@@ -75,6 +80,13 @@ bool convertOne(const std::string& inputPath, const BatchOptions& options,
         item.device = deviceOf(*symbol.symbol);
         break;
     }
+    case BatchFormat::Kicad:
+        if (!kicad::buildKicadSymbol(*symbol.symbol, {options.kicadScale}, kicadSymbol,
+                                     *symbol.status, error)) {
+            error = inputPath + ": " + error;
+            return false;
+        }
+        break;
     }
     item.warnings = symbol.status->getMessageCount();
     item.messages = diagnosticsOf(inputPath, *symbol.status);
@@ -104,7 +116,8 @@ struct Job {
     std::atomic<std::size_t> next{0};
     std::mutex mutex; // guards the members below and the calls of events
     BatchSummary counts;
-    std::set<fs::path> checkedFolders; // output folders made and found sound
+    std::set<fs::path> checkedFolders;   // output folders made and found sound
+    std::unique_ptr<KicadFolders> kicad; // the libraries of a KiCad run, written at the end
 };
 
 bool prepareFolder(Job& job, const fs::path& parent, std::string& error);
@@ -212,9 +225,10 @@ void work(Job& job) {
         item.input = relativeText(rel);
         item.cell = cellNameOf(inputPath);
         std::string data, error;
+        kicad::Symbol kicadSymbol;
         bool ok = false;
         try {
-            ok = convertOne(inputPath, options, job.pinTable, item, data, error);
+            ok = convertOne(inputPath, options, job.pinTable, item, data, kicadSymbol, error);
         } catch (const std::exception& e) {
             // One file's trouble (even running out of memory) stays that file's.
             error = e.what();
@@ -224,6 +238,15 @@ void work(Job& job) {
             error = std::to_string(item.warnings) +
                     (item.warnings == 1 ? " warning" : " warnings") +
                     " and --strict: nothing written";
+        }
+        if (ok && job.kicad) {
+            // Written with the other symbols of its folder once all are read.
+            item.output = relativeText(job.kicad->libraryOf(rel));
+            job.kicad->add(rel, inputPath, std::move(item), std::move(kicadSymbol));
+            std::lock_guard<std::mutex> lock(job.mutex);
+            ++job.counts.read;
+            job.stepLocked();
+            continue;
         }
         if (ok) {
             fs::path outRel = rel;
@@ -253,6 +276,61 @@ void work(Job& job) {
     }
 }
 
+/// Writes the KiCad libraries of a run, each whole or not at all, and
+/// reports the symbol files that went into them.
+void writeKicadLibraries(Job& job) {
+    for (auto& [rel, entries] : job.kicad->take()) {
+        kicad::KicadLibrary library;
+        std::vector<BatchItem*> kept;
+        for (KicadFolders::Entry& entry : entries) {
+            BatchItem& item = entry.item;
+            if (job.options.strict && library.hasName(entry.symbol.name)) {
+                item.failed = true;
+                item.output.clear();
+                item.error = entry.input + ": its name " + entry.symbol.name +
+                             " is taken in the library; " + std::to_string(item.warnings + 1) +
+                             (item.warnings == 0 ? " warning" : " warnings") +
+                             " and --strict: nothing written";
+                continue;
+            }
+            UxStatus status;
+            library.add(std::move(entry.symbol), status);
+            if (status.getMessageCount() > 0) {
+                item.warnings += status.getMessageCount();
+                for (Diagnostic& d : diagnosticsOf(entry.input, status)) {
+                    item.messages.push_back(std::move(d));
+                }
+            }
+            kept.push_back(&item);
+        }
+        if (!kept.empty()) {
+            fs::path out = fs::path(job.options.outputDir) / rel;
+            std::string error;
+            if (!prepareOutput(job, out, error) ||
+                !writeFileAtomic(out.string(), library.text(), std::string(), error)) {
+                if (error.find(out.string()) == std::string::npos) {
+                    error = out.string() + ": " + error;
+                }
+                for (BatchItem* item : kept) {
+                    item->failed = true;
+                    item->output.clear();
+                    item->error = error;
+                }
+            }
+        }
+        std::lock_guard<std::mutex> lock(job.mutex);
+        for (KicadFolders::Entry& entry : entries) {
+            const BatchItem& item = entry.item;
+            job.counts.written += item.failed ? 0 : 1;
+            job.counts.failed += item.failed ? 1 : 0;
+            job.counts.warned += item.warnings > 0 ? 1 : 0;
+            if (job.events.item) {
+                job.events.item(item);
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool isWithinPath(const fs::path& path, const fs::path& base) {
@@ -274,6 +352,8 @@ std::string outputNameFor(const std::string& inputName, BatchFormat format) {
         return inputName + ".json";
     case BatchFormat::Svg:
         return inputName + ".svg";
+    case BatchFormat::Kicad:
+        return inputName + ".kicad_sym";
     case BatchFormat::ViewLogic:
         break;
     }
@@ -405,6 +485,11 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
                           options.inputDir);
     }
 
+    if (options.format == BatchFormat::Kicad && !kicad::isUsableScale(options.kicadScale)) {
+        return refuse(BatchResult::Refused,
+                      "the KiCad scale must lie within 0.001 to 100 mm per unit");
+    }
+
     UxTableEx pinTable;
     bool havePinTable = false;
     if (options.format == BatchFormat::ViewLogic && !options.pinTablePath.empty()) {
@@ -441,6 +526,10 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
 
     Job job(options, events, havePinTable ? &pinTable : nullptr, inRoot, outRoot, order);
     job.counts.started = true;
+    if (options.format == BatchFormat::Kicad) {
+        std::string rootName = inRoot.filename().string();
+        job.kicad = std::make_unique<KicadFolders>(rootName.empty() ? "library" : rootName);
+    }
     job.counts.links = walk.skippedLinks.size();
     job.counts.failed = walk.errors.size();
 
@@ -458,6 +547,9 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
         for (std::thread& t : pool) {
             t.join();
         }
+    }
+    if (job.kicad) {
+        writeKicadLibraries(job);
     }
 
     job.counts.seconds =

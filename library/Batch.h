@@ -6,8 +6,9 @@
 
 namespace tarvex::lib {
 
-/// What a folder run produces for each symbol file.
-enum class BatchFormat { ViewLogic, Json, Svg };
+/// What a folder run produces for each symbol file. Kicad puts the symbols of
+/// each folder into one KiCad library (see KicadFolders).
+enum class BatchFormat { ViewLogic, Json, Svg, Kicad };
 
 struct BatchOptions {
     std::string inputDir;
@@ -17,6 +18,7 @@ struct BatchOptions {
     std::vector<std::string> ignore; ///< body properties to leave out
     std::string pinTablePath;        ///< CSV pin-number table, or empty
     bool hidden = false;             ///< SVG: draw hidden properties and pins too
+    double kicadScale = 0.254;       ///< KiCad: millimetres per file unit (usable)
     /// A file with messages fails and is not written (the command's --strict).
     bool strict = false;
 };

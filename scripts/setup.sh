@@ -10,6 +10,11 @@ packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
 if [[ "${TARVEX_WITH_BROWSER:-0}" == 1 ]]; then
   packages+=(chromium)
 fi
+# The KiCad test opens the KiCad libraries the tool writes in KiCad's own
+# schematic editor, on a private X server; install them on request.
+if [[ "${TARVEX_WITH_KICAD:-0}" == 1 ]]; then
+  packages+=(kicad xvfb xdotool xclip python3)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

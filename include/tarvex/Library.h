@@ -18,6 +18,9 @@ enum class OutputFormat {
     ViewLogic, ///< the symbol file again, under its own name
     Json,      ///< its JSON model, as NAME.json
     Svg,       ///< its picture, as NAME.svg
+    /// A KiCad symbol library per folder of symbol files, holding them all:
+    /// lib/logic/*.1 go into OUT/logic.kicad_sym (see writeKicad)
+    Kicad,
 };
 
 /// A folder run.
@@ -29,6 +32,7 @@ struct LibraryOptions {
     std::vector<std::string> ignore; ///< body properties to leave out
     std::string pinTable;            ///< ViewLogic: a CSV pin-number table, or empty
     bool hidden = false;             ///< SVG: draw hidden properties and pins too
+    double kicadScale = 0.254;       ///< KiCad: millimetres per file unit
     bool strict = false;             ///< a file with messages fails and is not written
 };
 
@@ -63,7 +67,7 @@ struct LibraryNote {
 /// The counts of a folder run.
 struct LibrarySummary {
     std::size_t read = 0;       ///< symbol files read
-    std::size_t written = 0;    ///< output files written
+    std::size_t written = 0;    ///< output files written (KiCad: symbols written into libraries)
     std::size_t warned = 0;     ///< symbol files with at least one message
     std::size_t failed = 0;     ///< symbol files not converted, and unreadable folders
     std::size_t skipped = 0;    ///< files that are not symbol files (nor schematic sheets)

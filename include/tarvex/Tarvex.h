@@ -5,6 +5,7 @@
 #include "tarvex/Diagnostics.h"
 #include "tarvex/Error.h"
 #include "tarvex/Json.h"
+#include "tarvex/KiCad.h"
 #include "tarvex/Library.h"
 #include "tarvex/Output.h"
 #include "tarvex/Records.h"

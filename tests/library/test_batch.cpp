@@ -180,6 +180,8 @@ TEST(BatchRun, ConvertsALibraryInEveryFormat) {
             EXPECT_NE(first.find("<svg"), std::string::npos);
             EXPECT_NE(first.find("<title>sym1</title>"), std::string::npos);
             break;
+        case BatchFormat::Kicad: // one library per folder, not one file per file: tests/kicad
+            break;
         }
         EXPECT_EQ(r.items["g1/s1/sym1.1"].pins, 2);
         EXPECT_EQ(r.items["g1/s1/sym1.1"].cell, "sym1");

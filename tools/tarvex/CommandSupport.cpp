@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -165,6 +166,49 @@ int reportAndWrite(const Run& run, const std::string& input, const std::vector<M
         return ExitFailed;
     }
     return ExitOk;
+}
+
+void addKicadScaleOption(CLI::App& cmd, double& scale) {
+    cmd.add_option("--kicad-scale", scale,
+                   "With --to kicad: millimetres per unit of the symbol file (default 0.254, "
+                   "which puts a 10-unit pin grid on KiCad's 2.54 mm grid)")
+        ->type_name("MM")
+        ->check(
+            [](const std::string& text) {
+                char* end = nullptr;
+                double value = std::strtod(text.c_str(), &end);
+                if (text.empty() || *end != '\0') {
+                    return std::string("not a number: ") + text;
+                }
+                return isUsableKicadScale(value)
+                           ? std::string()
+                           : std::string("--kicad-scale must lie within 0.001 to 100");
+            },
+            "MM");
+}
+
+int writeKicadResult(const Run& run, const std::string& input, Symbol& symbol,
+                     const KicadOptions& options, const std::string& outputPath,
+                     const std::vector<std::string>& inputs) {
+    Expected<std::string> text = writeKicad(symbol, options);
+    if (!text) {
+        reportMessages(run, input, symbol.messages());
+        printError(text.error().message);
+        return ExitFailed;
+    }
+    return reportAndWrite(run, input, symbol.messages(), *text, outputPath, inputs);
+}
+
+int runFileKicad(const SymbolOptions& options, const std::vector<std::string>& inputs,
+                 const Run& run, const KicadOptions& kicad) {
+    ReadOptions read;
+    read.ignore = options.ignore;
+    Expected<Symbol> symbol = readSymbolFile(options.input, read);
+    if (!symbol) {
+        printError(symbol.error().message);
+        return ExitFailed;
+    }
+    return writeKicadResult(run, options.input, *symbol, kicad, options.output, inputs);
 }
 
 std::string warningCount(std::size_t warnings) {

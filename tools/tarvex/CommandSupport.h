@@ -74,6 +74,21 @@ int reportAndWrite(const Run& run, const std::string& input, const std::vector<M
                    const std::string& text, const std::string& outputPath,
                    const std::vector<std::string>& inputs);
 
+/// Adds --kicad-scale MM to cmd (millimetres per file unit for --to kicad);
+/// a scale outside 0.001 to 100 is refused as a bad command line.
+void addKicadScaleOption(CLI::App& cmd, double& scale);
+
+/// The KiCad library of symbol (writeKicad), reported and written like
+/// reportAndWrite. Returns the exit status.
+int writeKicadResult(const Run& run, const std::string& input, Symbol& symbol,
+                     const KicadOptions& options, const std::string& outputPath,
+                     const std::vector<std::string>& inputs);
+
+/// Reads the symbol file options.input and writes its KiCad library, as
+/// runFile does. Returns the exit status.
+int runFileKicad(const SymbolOptions& options, const std::vector<std::string>& inputs,
+                 const Run& run, const KicadOptions& kicad);
+
 /// "1 warning", "N warnings".
 std::string warningCount(std::size_t warnings);
 

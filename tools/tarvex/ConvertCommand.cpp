@@ -11,6 +11,7 @@ namespace {
 struct ConvertOptions : SymbolOptions {
     std::string pinTable;
     std::string to = "viewlogic";
+    double kicadScale = 0.254;
 };
 
 int runConvert(const ConvertOptions& options, const Run& run) {
@@ -20,16 +21,21 @@ int runConvert(const ConvertOptions& options, const Run& run) {
     }
     if (isFolder(options.input)) {
         LibraryOptions library = folderRunOf(options,
-                                             options.to == "json"  ? OutputFormat::Json
-                                             : options.to == "svg" ? OutputFormat::Svg
-                                                                   : OutputFormat::ViewLogic,
+                                             options.to == "json"    ? OutputFormat::Json
+                                             : options.to == "svg"   ? OutputFormat::Svg
+                                             : options.to == "kicad" ? OutputFormat::Kicad
+                                                                     : OutputFormat::ViewLogic,
                                              run);
         library.pinTable = options.pinTable;
+        library.kicadScale = options.kicadScale;
         return runFolder("convert", library, run);
     }
     if (options.to == "svg") {
         printError("convert: --to svg is for folders; draw one symbol with `tarvex render`");
         return ExitUsage;
+    }
+    if (options.to == "kicad") {
+        return runFileKicad(options, {options.input, options.settings}, run, {options.kicadScale});
     }
     return runFile(
         options, {options.input, options.pinTable, options.settings}, run, [&](Symbol& symbol) {
@@ -65,10 +71,12 @@ void addConvertCommand(CLI::App& app, Run& run) {
     addSettingsOption(*cmd, options->settings);
     addIgnoreOption(*cmd, options->ignore);
     cmd->add_option("--to", options->to,
-                    "What to write: viewlogic (default), json (the model of `tarvex import`) "
-                    "or svg (folders only)")
+                    "What to write: viewlogic (default), json (the model of `tarvex import`), "
+                    "svg (folders only) or kicad (a KiCad symbol library: one .kicad_sym per "
+                    "folder of a library, see docs/kicad.md)")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"viewlogic", "json", "svg"}));
+        ->check(CLI::IsMember({"viewlogic", "json", "svg", "kicad"}));
+    addKicadScaleOption(*cmd, options->kicadScale);
     addJobsOption(*cmd, options->jobs, "Threads for a folder (default 0: one per core)");
     cmd->footer("Exit status: 0 converted (warnings allowed), 1 input unreadable or output not "
                 "written (or any warning with --strict), 2 bad command line.\n\n"
@@ -76,7 +84,8 @@ void addConvertCommand(CLI::App& app, Run& run) {
                 "  tarvex convert lib/and2.1 -o out/and2.1\n"
                 "  tarvex convert lib/cpu.1 --pin-table cpu_pins.csv -o cpu.1\n"
                 "  tarvex convert lib/ -o converted/ -j 8\n"
-                "  tarvex convert lib/ -o json/ --to json");
+                "  tarvex convert lib/ -o json/ --to json\n"
+                "  tarvex convert lib/ -o kicad/ --to kicad");
     cmd->callback([&run, options] { run.exitCode = runConvert(*options, run); });
 }
 

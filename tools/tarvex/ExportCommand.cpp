@@ -13,6 +13,8 @@ struct ExportOptions {
     std::string output;
     std::string pinTable;
     std::string settings;
+    std::string to = "viewlogic";
+    double kicadScale = 0.254;
 };
 
 int runExport(const ExportOptions& options, const Run& run) {
@@ -24,6 +26,10 @@ int runExport(const ExportOptions& options, const Run& run) {
     if (!symbol) {
         printError(symbol.error().message);
         return ExitFailed;
+    }
+    if (options.to == "kicad") {
+        return writeKicadResult(run, options.input, *symbol, {options.kicadScale}, options.output,
+                                {options.input, options.settings});
     }
     ViewLogicOptions write;
     write.pinTable = pinTable ? &*pinTable : nullptr;
@@ -53,12 +59,19 @@ void addExportCommand(CLI::App& app, Run& run) {
                     "of the model's \"$PN\" properties")
         ->type_name("T.csv");
     addSettingsOption(*cmd, options->settings);
+    cmd->add_option("--to", options->to,
+                    "What to write: viewlogic (default) or kicad (a KiCad symbol library of "
+                    "the one symbol, see docs/kicad.md)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"viewlogic", "kicad"}));
+    addKicadScaleOption(*cmd, options->kicadScale);
     cmd->footer("Exit status: 0 written (warnings allowed), 1 model or table unreadable or "
                 "refused, output not written (or any warning with --strict), 2 bad command "
                 "line.\n\n"
                 "Examples:\n"
                 "  tarvex export and2.json -o and2.1\n"
-                "  tarvex export and2.json --pin-table pins.csv > and2.1");
+                "  tarvex export and2.json --pin-table pins.csv > and2.1\n"
+                "  tarvex export and2.json --to kicad -o and2.kicad_sym");
     cmd->callback([&run, options] { run.exitCode = runExport(*options, run); });
 }
 
