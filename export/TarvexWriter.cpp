@@ -94,25 +94,6 @@ bool translationLists(const char* prefix, const std::string& hostText, std::stri
     return false;
 }
 
-/// Whether a label text names the pin that the writer names name (upper case,
-/// quotes and backslashes escaped as the import escapes them).
-bool namesPin(const std::string& label, const std::string& name) {
-    std::string escaped;
-    escaped.reserve(label.size());
-    for (char c : label) {
-        if (c == '\'') {
-            escaped += "_SQ_";
-        } else if (c == '"') {
-            escaped += "_DQ_";
-        } else if (c == '\\') {
-            escaped += "_BS_";
-        } else {
-            escaped += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-        }
-    }
-    return !label.empty() && escaped == name;
-}
-
 /// y moved back by a text's anchor offset to the place its file gave it.
 int fileY(int y, int anchorOffset) {
     long long raised = static_cast<long long>(y) + anchorOffset;
@@ -277,7 +258,8 @@ TarvexWriter::TarvexWriter(const TarvexWriter& other)
       propertyDefaults(other.propertyDefaults), graphicDefaults(other.graphicDefaults),
       nextPinIndex(other.nextPinIndex), pinNameVisibility(other.pinNameVisibility),
       pinTypeVisibility(other.pinTypeVisibility), pinNumberVisibility(other.pinNumberVisibility),
-      ownPinName(other.ownPinName), ownPinType(other.ownPinType), ownPinNumber(other.ownPinNumber) {
+      ownPinName(other.ownPinName), ownPinType(other.ownPinType), ownPinNumber(other.ownPinNumber),
+      vectorBases(other.vectorBases) {
     copyLinesFrom(other);
 }
 
@@ -299,6 +281,7 @@ TarvexWriter& TarvexWriter::operator=(const TarvexWriter& other) {
     ownPinName = other.ownPinName;
     ownPinType = other.ownPinType;
     ownPinNumber = other.ownPinNumber;
+    vectorBases = other.vectorBases;
     copyLinesFrom(other);
     return *this;
 }
@@ -320,6 +303,35 @@ void TarvexWriter::copyLinesFrom(const TarvexWriter& other) {
     delete outputLines;
     outputLines = lines;
     currentLine = current;
+}
+
+std::string TarvexWriter::importedName(const std::string& label) const {
+    UxString name(label);
+    for (const std::string& base : vectorBases) {
+        if (!label.starts_with(base)) {
+            continue;
+        }
+        UxString remainder;
+        name.substring(static_cast<int>(base.size()), name.getLength() - 1, &remainder);
+        int bit = 0;
+        const std::string& digits = remainder.str();
+        if (remainder.isDigit() &&
+            std::from_chars(digits.data(), digits.data() + digits.size(), bit).ec == std::errc()) {
+            NqUtil::formatVectorBitName(&name, base.c_str(), bit, -1, false, true);
+        }
+        break;
+    }
+    if (name.endsWith("]")) {
+        name.setAt(name.reverseFind("]", false), '>');
+        const int open = name.reverseFind("[", false);
+        if (open >= 0) {
+            name.setAt(open, '<');
+        }
+    }
+    name.replace("'", "_SQ_", false);
+    name.replace("\"", "_DQ_", false);
+    name.replace("\\", "_BS_", false);
+    return name.str();
 }
 
 UxString* TarvexWriter::getClassName() const {
@@ -417,6 +429,24 @@ void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWi
 UxStatus* TarvexWriter::visitStartNqSymbol(NqSymbol* symbol) {
     assert(symbol != nullptr);
     indexedBitNaming = symbol->isIndexedBitNaming();
+    // The vector declarations, read as the import reads them, so that a
+    // label such as D0 can be told to name the bit D<0>.
+    vectorBases.clear();
+    UxListOb* properties = symbol->getPropertyList();
+    properties->initPosition(nullptr);
+    while (UxObject* item = properties->getNext(nullptr)) {
+        auto* property = static_cast<NqProperty*>(item);
+        const UxString* propertyName = property->getName();
+        if (propertyName->compareNoCase("VECTOR", false) != 0 &&
+            !propertyName->startsWith("VECTOR_", false, true)) {
+            continue;
+        }
+        std::string base = property->value().str();
+        base = base.substr(0, base.find(';'));
+        if (!base.empty()) {
+            vectorBases.push_back(std::move(base));
+        }
+    }
     NqDisplayAttrSymbol* displayAttr = symbol->getDisplayAttr();
     // Without a display attribute there is no box to write; the rest of the
     // file does not depend on it.
@@ -867,7 +897,6 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
 
     UxString name;
     bool low = getPortName(owner, &name);
-    name.upperCase();
     blankLineBreaks(name.str());
 
     const NqPoint2D* hotSpot = attr->getHotSpot();
@@ -885,6 +914,7 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
     int labelRotation = 0;
     int labelJustification = 0;
     bool labelLow = false;
+    bool ownLabel = false;
     if (label != nullptr) {
         labelRotation = getRotation(label->getRotation());
         if (pinNameVisibility == -1) {
@@ -900,16 +930,21 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         const char* suffix = NqStrategyPort::getNorvoWriteAssertionStr()->getChar();
         labelLow = low && value.endsWith(suffix);
         // A label read from a file keeps its own text (its letter case,
-        // quotes) while it still names the pin.
+        // quotes, D0 for a vector bit) while the import still makes the same
+        // name of it as of the name written otherwise.
         if (attr->hasLabelVisibility()) {
             if (labelLow) {
                 removeSuffix(&value, suffix);
             }
-            if (namesPin(value.str(), name.str())) {
+            if (!value.isEmpty(false) && importedName(value.str()) == importedName(name.str())) {
                 name = value;
                 blankLineBreaks(name.str());
+                ownLabel = true;
             }
         }
+    }
+    if (!ownLabel) {
+        name.upperCase();
     }
 
     // The "P" flag is the pin's own where the file's label alone made it low.

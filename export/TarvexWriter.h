@@ -14,6 +14,9 @@
 #include "UxTableEx.h"
 #include "UxTypes.h"
 
+#include <string>
+#include <vector>
+
 /// Writes one host symbol as the lines of a ViewLogic symbol file.
 ///
 /// The host builds a writer, walks one symbol with it (NqSymbol::accept: the
@@ -148,6 +151,9 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     void appendLine(UxString* line);
     /// Replaces the list by a copy of other's lines, keeping currentLine in step.
     void copyLinesFrom(const TarvexWriter& other);
+    /// The port name that the import makes of a label text, before the
+    /// low-assertion suffix, with the symbol's vector bases.
+    std::string importedName(const std::string& label) const;
 
     bool emitEnabled;
     UxListString* outputLines;
@@ -165,4 +171,7 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     bool ownPinName = false;
     bool ownPinType = false;
     bool ownPinNumber = false;
+    /// The bases of the symbol's vector declarations, in the order of its
+    /// properties (taken by visitStartNqSymbol).
+    std::vector<std::string> vectorBases;
 };

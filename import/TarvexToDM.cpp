@@ -609,7 +609,10 @@ void TarvexToDM::takeVectorDeclarations(VectorBases& bases) {
     UxListOb* properties = symbol->getPropertyList();
     UxPosition pos;
     properties->initPosition(&pos);
+    std::size_t index = 0;
     while (UxObject* item = properties->getNext(&pos)) {
+        if (index++ < propertiesScannedForVectors)
+            continue;
         auto* property = static_cast<NqProperty*>(item);
         const UxString* propName = property->getName();
         if (propName->compareNoCase("VECTOR", false) != 0 &&
@@ -623,10 +626,11 @@ void TarvexToDM::takeVectorDeclarations(VectorBases& bases) {
         if (p >= 0)
             base.substring(0, p - 1, &base);
         bases.add(base);
+        // A "Q" record after the end record finds no object, as after pins.
         if (lastObject == property)
             lastObject = nullptr;
-        symbol->deleteProperty(property);
     }
+    propertiesScannedForVectors = index;
 }
 
 void TarvexToDM::addPortsToSymbol() {

@@ -10,6 +10,7 @@
 #include "UxStatus.h"
 #include "UxString.h"
 
+#include <cstddef>
 #include <memory>
 
 class TarvexPin;
@@ -143,7 +144,9 @@ class TARVEX_API TarvexToDM : public TarvexParser {
     /// that lists text (ignoring case), or false.
     bool findTranslation(const char* path, const UxString& text, UxString* result) const;
     class VectorBases;
-    /// Takes the vector declarations off the symbol; their bases go to bases in order.
+    /// Reads the vector declarations that the symbol received since the last
+    /// end record; their bases go to bases in order. The declarations stay on
+    /// the symbol, so that writers give them back with the labels they name.
     void takeVectorDeclarations(VectorBases& bases);
     /// Turns one pending pin into a port.
     void assemblePin(TarvexPin& pin, const VectorBases& bases);
@@ -174,4 +177,7 @@ class TARVEX_API TarvexToDM : public TarvexParser {
     /// Duplicate-name counters of body properties. Shared with copies.
     std::shared_ptr<UxHashTableStr> propNameCounts;
     float gridRatio = 1.0f;
+    /// How many of the symbol's properties an earlier end record has read for
+    /// vector declarations; a later one reads only those after them.
+    std::size_t propertiesScannedForVectors = 0;
 };

@@ -101,8 +101,10 @@ class RoundTrip : public ::testing::Test {
 // Files shaped like the parts of real libraries: logic parts with power-pin
 // declarations and multi-part pin numbers, a connector with hidden labels, a
 // ground symbol, a transistor with pins on three sides, a title block with
-// texts in every rotation, a buffer with open-collector and power pins.
-const char* const kRealFiles[] = {"hc00.1", "conn6.1", "gnd.1", "npn.1", "title.1", "buffer.1"};
+// texts in every rotation, a buffer with open-collector and power pins, a bus
+// part whose vector declarations name the bits D0 to D3.
+const char* const kRealFiles[] = {"hc00.1",  "conn6.1",  "gnd.1", "npn.1",
+                                  "title.1", "buffer.1", "bus.1"};
 
 TEST_F(RoundTrip, AConvertedFileImportsAsTheSameModel) {
     for (const char* name : kRealFiles) {
@@ -308,6 +310,50 @@ TEST_F(RoundTrip, LabelsLowFlagsAndRepeatedNamesComeBackAsWritten) {
     ASSERT_TRUE(symbolFromJson(model, edited, error)) << error;
     std::string text = exportSymbol(*edited.symbol, nullptr, *edited.status);
     EXPECT_NE(text.find("L 15 50 8 0 3 0 1 0 CLK\n"), std::string::npos) << text;
+}
+
+// Vector declarations stay, and the labels they make bits of keep their text;
+// without the declaration a label would no longer name the bit, and the bit
+// is written in bracket form.
+TEST_F(RoundTrip, VectorDeclarationsAndTheirLabelsComeBack) {
+    const std::string file = "V 51\nK 1 part\nY 1\nD 0 0 80 60\n"
+                             "U 0 -20 10 0 3 0 VECTOR=D;0;7\n"
+                             "U 0 -30 10 0 3 0 VECTOR=A;0;1\n"
+                             "P 1 0 50 10 50 0 2 0\nL 15 50 8 0 3 0 1 0 D0\n"
+                             "P 2 0 40 10 40 0 2 0\nL 15 40 8 0 3 0 1 0 D05\n"
+                             "P 3 0 30 10 30 0 2 0\nL 15 30 8 0 3 0 1 0 DATA3\n"
+                             "P 4 0 20 10 20 0 2 1\nL 15 20 8 0 3 0 1 1 A1\n"
+                             "P 5 80 50 70 50 0 3 0\nL 65 50 8 0 9 0 1 0 Q[1]\n"
+                             "E\n";
+    std::string converted = convert(file);
+    auto written = linesOf(converted);
+    std::set<std::string> lines(written.begin(), written.end());
+    for (const std::string& line : linesOf(file)) {
+        if (line.size() > 1 && std::string("UPL").find(line[0]) != std::string::npos) {
+            EXPECT_EQ(lines.count(line), 1u) << line << "\n" << converted;
+        }
+    }
+    std::string original = place(file, "part.1", 1);
+    json before = modelOf(original);
+    EXPECT_EQ(modelOf(place(converted, "part.1", 2)).dump(1), before.dump(1));
+    EXPECT_EQ(convert(converted), converted);
+
+    json model = symbolToJson(load(original));
+    json& properties = model["properties"];
+    for (std::size_t k = 0; k < properties.size(); ++k) {
+        if (properties[k]["name"] == "VECTOR") {
+            properties.erase(k);
+            break;
+        }
+    }
+    LoadedSymbol edited;
+    std::string error;
+    ASSERT_TRUE(symbolFromJson(model, edited, error)) << error;
+    std::string text = exportSymbol(*edited.symbol, nullptr, *edited.status);
+    for (const char* line : {"L 15 50 8 0 3 0 1 0 D[0]\n", "L 15 40 8 0 3 0 1 0 D[5]\n",
+                             "L 15 30 8 0 3 0 1 0 DATA3\n", "L 15 20 8 0 3 0 1 1 A1\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
 }
 
 // A site that sets a visibility gets the fixed placement: every label with

@@ -71,9 +71,17 @@ TEST(ImportPinsTest, VectorDeclarationsNameTheBits) {
     EXPECT_EQ(pendingNames(*run.translator),
               (std::vector<std::string>{"D<0>", "D<7>", "DX", "DATA3", "Q<12>", "D", "D99999999999",
                                         "7"}));
+    // The declarations stay on the symbol, as the file declared them, so that
+    // the export can write them back with the labels D0 and D7.
     const std::string dump = dumpSymbol(*run.symbol);
-    EXPECT_EQ(dump.find("VECTOR"), std::string::npos) << dump;
-    EXPECT_EQ(dump.rfind("prop REF=U1 ", 0), 0u) << dump;
+    EXPECT_EQ(dump.rfind("prop VECTOR=D;0;7 at (0,0) height=8 rot=2 just=1 vis=0 color=2\n"
+                         "prop VECTOR_1=DATA;0;3 at (0,0) height=8 rot=2 just=1 vis=0 color=2\n"
+                         "prop VECTOR_X=Q at (0,0) height=8 rot=2 just=1 vis=0 color=2\n"
+                         "prop VECTOR_2=;1 at (0,0) height=8 rot=2 just=1 vis=0 color=2\n"
+                         "prop REF=U1 ",
+                         0),
+              0u)
+        << dump;
     EXPECT_NE(dump.find("port D<0> bit0 "), std::string::npos) << dump;
     EXPECT_NE(dump.find("port Q<12> bit12 "), std::string::npos) << dump;
     EXPECT_NE(dump.find("port DATA3 scalar "), std::string::npos) << dump;
@@ -89,6 +97,19 @@ TEST(ImportPinsTest, EarliestDeclaredBaseWinsOverALongerOne) {
                   "P 2 0 10 20 10 0 2 0\nL 25 10 8 0 1 0 1 0 D5\nE\n");
     ImportRun run(file.path());
     EXPECT_EQ(pendingNames(*run.translator), (std::vector<std::string>{"DATA<3>", "D<5>"}));
+}
+
+// Each end record reads the vector declarations that came after the one
+// before, as it assembles only the pins read since then.
+TEST(ImportPinsTest, AnEndRecordReadsOnlyTheNewVectorDeclarations) {
+    ScopedSettings settings(standardSettings());
+    TempFile file("V 51\nU 0 0 8 2 1 0 VECTOR=D;0;7\n"
+                  "P 1 0 0 20 0 0 2 0\nL 25 0 8 0 1 0 1 0 D0\nE\n"
+                  "P 2 0 10 20 10 0 2 0\nL 25 10 8 0 1 0 1 0 D1\n"
+                  "U 0 0 8 2 1 0 VECTOR=Q;0;3\n"
+                  "P 3 0 20 20 20 0 2 0\nL 25 20 8 0 1 0 1 0 Q2\nE\n");
+    ImportRun run(file.path());
+    EXPECT_EQ(pendingNames(*run.translator), (std::vector<std::string>{"D<0>", "D1", "Q<2>"}));
 }
 
 TEST(ImportPinsTest, BracketsEscapesAndNamelessPins) {

@@ -154,12 +154,14 @@ TEST(ImportTranslatorTest, ASecondEndRecordAssemblesOnlyTheNewPins) {
               "  prop PIN_TEXT=B at (25,10) height=10 rot=0 just=1 vis=3 color=2\n");
 }
 
-TEST(ImportTranslatorTest, DeletedVectorDeclarationIsNoLongerTheQTarget) {
+TEST(ImportTranslatorTest, VectorDeclarationReadAtTheEndIsNoLongerTheQTarget) {
     ScopedSettings settings(standardSettings());
-    // The declaration is the last object before "E", which deletes it; the
-    // "Q" after "E" must find nothing rather than the freed property.
+    // The declaration is the last object before "E", which reads it; the "Q"
+    // after "E" finds nothing, as after the pins that "E" assembles.
     ImportRun run(fixture("vectorlast.1"));
-    EXPECT_EQ(dumpSymbol(*run.symbol), "line (0,0)-(10,0) color=2 style=0 width=0\n");
+    EXPECT_EQ(dumpSymbol(*run.symbol), "line (0,0)-(10,0) color=2 style=0 width=0\n"
+                                       "prop VECTOR=D;0;7 at (0,0) height=8 rot=2 just=1 vis=0 "
+                                       "color=2\n");
     EXPECT_EQ(run.translator->getLastObject(), nullptr);
 }
 
