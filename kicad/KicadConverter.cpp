@@ -803,6 +803,9 @@ void Converter::readProperties(Symbol& out) {
         if (name.starts_with("QMV_VRTO_VIEWLOGIC_ORIGIN")) {
             continue; // where the file's origin was: the import's own note
         }
+        if (upper(name) == "VECTOR" || name.starts_with("VECTOR_")) {
+            continue; // the file's bus declaration: its bits are pins already
+        }
         if ((name == "REFDES" || name == "REF") && pick(reference)) {
             continue;
         }

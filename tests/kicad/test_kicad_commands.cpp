@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -127,4 +128,30 @@ TEST(KicadCommand, SymbolBeyondKicadsReachFails) {
     EXPECT_NE(r.err.find("far.1: the symbol reaches"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("try a smaller --kicad-scale"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("far.kicad_sym")));
+}
+
+// The file's vector declarations stay in the model for the ViewLogic export,
+// but a KiCad symbol has no use for them: its bits are pins of their own.
+TEST(KicadCommand, VectorDeclarationsAreNoFields) {
+    clitest::TempDir dir;
+    writeFile(dir.file("bus.1"),
+              "V 51\nK 1 bus\nY 1\nD 0 0 40 40\n"
+              "U 0 -20 10 0 3 3 REFDES=U?\n"
+              "U 0 -30 10 0 3 0 VECTOR=D;0;1\n"
+              "U 0 -40 10 0 3 0 vector=Q;0;1\n"
+              "P 1 0 30 10 30 0 2 0\nL 15 30 8 0 3 0 1 0 D0\nA 5 32 8 0 9 3 #=1\n"
+              "P 2 0 10 10 10 0 2 0\nL 15 10 8 0 3 0 1 0 D1\nA 5 12 8 0 9 3 #=2\n"
+              "E\n");
+    clitest::Result r = runTarvex({"-q", "convert", dir.file("bus.1"), "--to", "kicad"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    kicadtest::Sx sx;
+    std::string error;
+    ASSERT_TRUE(kicadtest::parseSx(r.out, sx, error)) << error;
+    std::vector<std::string> fields;
+    for (const kicadtest::Sx* p : sx.one("symbol").all("property")) {
+        fields.push_back(p->str(1));
+    }
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "VECTOR"), 0) << r.out;
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "vector"), 0) << r.out;
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "Reference"), 1) << r.out;
 }
