@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using clitest::readFile;
@@ -242,6 +246,40 @@ TEST(NotSymbols, FolderRunsTakeWhatSingleRunsTakeAndSayWhyTheySkip) {
         << run.err;
 }
 
+// A file the run cannot read is not "not a symbol file": the user would lose
+// it without a word.
+TEST(NotSymbols, AnUnreadableFileFailsAFolderRun) {
+    // Root reads every file: run the command as nobody then.
+    std::string prefix;
+    if (geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null") != 0) {
+            GTEST_SKIP() << "root reads every file, and setpriv is missing";
+        }
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    clitest::TempDir dir;
+    writeFile(dir.path() / "lib" / "buffer.1", readFile(checkFixture("buffer.1")));
+    const fs::path locked = dir.path() / "lib" / "locked.1";
+    writeFile(locked, readFile(checkFixture("buffer.1")));
+    for (const fs::path& p : {dir.path(), dir.path() / "lib", dir.path() / "lib" / "buffer.1"}) {
+        fs::permissions(p, fs::perms::all);
+    }
+    fs::permissions(locked, fs::perms::none);
+    const std::string error = locked.string() + ": error: cannot open: Permission denied";
+    for (const char* command : {"convert", "check"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args{command, dir.file("lib")};
+        if (std::string(command) == "convert") {
+            args.insert(args.end(), {"-o", dir.file("out")});
+        }
+        auto run = runTarvex(args, prefix);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(fs::exists(dir.path() / "out" / "buffer.1"));
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
 TEST(NotSymbols, AnEmptyLibraryIsAnErrorWithAHint) {
     clitest::TempDir dir;
     writeFile(dir.path() / "lib" / "notes.txt", "nothing here yet\n");
@@ -290,4 +328,39 @@ TEST(Warnings, CappedPerFileAndGroupedInAFolderSummary) {
                               "  10x pin without a name; it is named \"pin_name\" [kxj 239]\n"),
               std::string::npos)
         << folder.err;
+}
+
+// Every message of every command that reads a symbol file names the line of
+// the record it is about, so that an editor can jump to it.
+TEST(Warnings, EveryOneCarriesItsLine) {
+    clitest::TempDir dir;
+    const std::string file = checkFixture("pins.1");
+    const std::vector<std::vector<std::string>> runs = {
+        {"import", file, "-o", dir.file("pins.json")},
+        {"convert", file, "-o", dir.file("pins.1")},
+        {"render", file, "-o", dir.file("pins.svg")},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        auto run = runTarvex(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::set<std::string> numbers;
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);) {
+            ASSERT_TRUE(line.starts_with(file + ":")) << line;
+            const std::string rest = line.substr(file.size() + 1);
+            const std::size_t colon = rest.find(": warning: ");
+            ASSERT_NE(colon, std::string::npos) << line;
+            EXPECT_GT(std::stoi(rest.substr(0, colon)), 0) << line;
+            numbers.insert(rest.substr(rest.rfind('[')));
+        }
+        // The block type, the class and pin type no table lists, NC and the
+        // pin without a name; the bus's numbers where the export reads them.
+        EXPECT_EQ(numbers.count("[kxj 247]") + numbers.count("[kxj 248]") +
+                      numbers.count("[kxj 249]") + numbers.count("[kxj 319]") +
+                      numbers.count("[kxj 239]"),
+                  5u)
+            << run.err;
+        EXPECT_EQ(numbers.count("[kxj 901]"), args[0] == "convert" ? 1u : 0u) << run.err;
+    }
 }
