@@ -269,12 +269,20 @@ namespace {
 
 struct OwnedInputs : Inputs {
     OwnedInputs() {
-        std::string pattern = (fs::temp_directory_path() / "tarvex-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
+        // TARVEX_BENCH_INPUTS keeps the inputs in a folder of one's choice, for profiling.
+        if (const char* keep = std::getenv("TARVEX_BENCH_INPUTS"); keep != nullptr && *keep != 0) {
+            root = keep;
+            kept = true;
+            fs::remove_all(root);
+            fs::create_directories(root);
+        } else {
+            std::string pattern = (fs::temp_directory_path() / "tarvex-bench-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) {
+                std::perror("mkdtemp");
+                std::exit(1);
+            }
+            root = pattern;
         }
-        root = pattern;
         writeFile(root / "large.1", largeSymbolText(kLargePins), large);
         libraryDir = root / "lib";
         for (int k = 0; k < kLibrarySymbols; ++k) {
@@ -300,8 +308,10 @@ struct OwnedInputs : Inputs {
     }
     ~OwnedInputs() {
         std::error_code ec;
-        fs::remove_all(root, ec);
+        if (!kept)
+            fs::remove_all(root, ec);
     }
+    bool kept = false;
 };
 
 OwnedInputs& owned() {

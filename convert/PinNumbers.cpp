@@ -124,7 +124,6 @@ std::string pinNumberOf(const NqPort& port) {
 } // namespace
 
 PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
-    addRow({"key", "#"});
     for (const UxObject* item : symbol.children().items()) {
         const auto* port = dynamic_cast<const NqPort*>(item);
         // The writer skips pins that are not displayed without asking the table.
@@ -135,7 +134,7 @@ PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
         std::string number = pinNumberOf(*port);
         const auto* bundle = dynamic_cast<const NqPortBundled*>(port);
         if (bundle == nullptr) {
-            addPin(port->getName()->str(), number);
+            addPin(port->getName()->str(), std::move(number));
             continue;
         }
         const auto& members = bundle->getMemberList()->items();
@@ -154,31 +153,69 @@ PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
             }
         }
         std::size_t k = 0;
+        UxString key;
         for (const UxObject* member : members) {
             const auto* bit = static_cast<const NqPortVectorBit*>(member);
-            UxString key;
             bit->getFullName(&key, false);
-            addPin(key.str(), k < numbers.size() ? numbers[k] : std::string());
+            addPin(std::move(key.str()),
+                   k < numbers.size() ? std::move(numbers[k]) : std::string());
             ++k;
         }
     }
 }
 
-void PortPinNumbers::addPin(const std::string& key, const std::string& number) {
-    int row = getRowCount();
-    addRow({key, number});
-    rowsByKey_[key].rows.push_back(row);
+void PortPinNumbers::addPin(std::string key, std::string number) {
+    pins_.push_back(Pin{std::move(key), std::move(number)});
+}
+
+int PortPinNumbers::take(std::size_t pin) const {
+    pins_[pin].taken = true;
+    next_ = pin + 1;
+    return static_cast<int>(pin) + 1;
 }
 
 int PortPinNumbers::findRow(const char* key, int, int, int) const {
     if (key == nullptr) {
         return -1;
     }
-    auto found = rowsByKey_.find(key);
-    if (found == rowsByKey_.end() || found->second.next >= found->second.rows.size()) {
+    const std::string_view wanted(key);
+    if (inOrder_ && next_ < pins_.size() && pins_[next_].key == wanted) {
+        return take(next_);
+    }
+    if (inOrder_) {
+        // Every row before next_ has been handed out, in order.
+        inOrder_ = false;
+        for (std::size_t pin = 0; pin < pins_.size(); ++pin) {
+            rowsByKey_[pins_[pin].key].pins.push_back(pin);
+        }
+        for (auto& [name, rows] : rowsByKey_) {
+            while (rows.next < rows.pins.size() && pins_[rows.pins[rows.next]].taken) {
+                ++rows.next;
+            }
+        }
+    }
+    auto found = rowsByKey_.find(wanted);
+    if (found == rowsByKey_.end() || found->second.next >= found->second.pins.size()) {
         return -1;
     }
-    return found->second.rows[found->second.next++];
+    return take(found->second.pins[found->second.next++]);
+}
+
+void PortPinNumbers::getCell(int row, int column, UxString* out) const {
+    assert(out != nullptr && "getCell needs an output string");
+    if (out == nullptr) {
+        return;
+    }
+    if (row < 0 || column < 0 || column > 1 || static_cast<std::size_t>(row) > pins_.size()) {
+        out->empty();
+        return;
+    }
+    if (row == 0) {
+        *out = column == 0 ? "key" : "#";
+        return;
+    }
+    const Pin& pin = pins_[static_cast<std::size_t>(row) - 1];
+    *out = std::string_view(column == 0 ? pin.key : pin.number);
 }
 
 } // namespace tarvex::lib

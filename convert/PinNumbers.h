@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,15 +41,31 @@ class PortPinNumbers : public UxTableEx {
     PortPinNumbers(const NqSymbol& symbol, UxStatus& status);
 
     int findRow(const char* key, int unused1, int unused2, int unused3) const override;
+    int getColumnCount() const override { return 2; }
+    void getCell(int row, int column, UxString* out) const override;
 
   private:
-    void addPin(const std::string& key, const std::string& number);
+    void addPin(std::string key, std::string number);
+    /// Hands out row (1 for the first pin) and moves the walk on.
+    int take(std::size_t pin) const;
 
+    /// Row k + 1 of the table; row 0 names the columns "key" and "#".
+    struct Pin {
+        std::string key;
+        std::string number;
+        mutable bool taken = false;
+    };
+    std::vector<Pin> pins_;
+    // The writer asks for the pins in the order they were read, so the next
+    // row is almost always the one asked for; the rows of each key are looked
+    // up only after a question out of that order.
+    mutable std::size_t next_ = 0;
+    mutable bool inOrder_ = true;
     struct Rows {
-        std::vector<int> rows;
+        std::vector<std::size_t> pins;
         std::size_t next = 0;
     };
-    mutable std::unordered_map<std::string, Rows> rowsByKey_;
+    mutable std::unordered_map<std::string_view, Rows> rowsByKey_;
 };
 
 } // namespace tarvex::lib

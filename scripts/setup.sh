@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libclang-rt-dev
           libexpat1-dev # the fuzz target of the drawing checks each picture with an XML parser
-          librsvg2-bin zlib1g-dev) # the tests rasterise pictures and read the PNGs back
+          librsvg2-bin zlib1g-dev # the tests rasterise pictures and read the PNGs back
+          libmimalloc-dev) # the programs allocate with mimalloc
 # The browser test of the gallery runs when chromium is there; install it on request.
 if [[ "${TARVEX_WITH_BROWSER:-0}" == 1 ]]; then
   packages+=(chromium)
