@@ -71,14 +71,6 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
         error = path + ": is a folder, not a file";
         return false;
     }
-    // The translator only says that the file could not be opened; ask first
-    // so that the user learns why.
-    if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
-        std::fclose(probe);
-    } else {
-        error = path + ": cannot open: " + std::strerror(errno);
-        return false;
-    }
 
     std::string name = cellName.empty() ? cellNameOf(path) : cellName;
     auto cell = std::make_unique<NqCell>(name.c_str());
@@ -95,7 +87,14 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
         TarvexToDM translator(&filePath, &dmpi, &ignoreList);
         UxStatus* result = translator.init(status.get());
         if (result == nullptr || result->isFailed()) {
+            // The translator only says that the file could not be opened; ask
+            // again so that the user learns why.
             error = path + ": cannot open";
+            if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+                std::fclose(probe);
+            } else {
+                error += std::string(": ") + std::strerror(errno);
+            }
             return false;
         }
         translator.parse();

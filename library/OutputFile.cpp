@@ -3,10 +3,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
+
+#include <sys/stat.h>
 
 namespace tarvex::lib {
 
@@ -33,25 +36,55 @@ bool writeAll(std::FILE* file, const std::string& data) {
     return std::fflush(file) == 0 && std::ferror(file) == 0;
 }
 
+/// Whether the file at path, of size bytes, holds exactly data.
+bool holdsBytes(const fs::path& path, const std::string& data) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char buffer[64 * 1024];
+    std::size_t at = 0;
+    bool same = true;
+    while (same) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        if (got == 0) {
+            break;
+        }
+        same = at + got <= data.size() && std::memcmp(buffer, data.data() + at, got) == 0;
+        at += got;
+    }
+    same = same && at == data.size() && std::ferror(file) == 0;
+    std::fclose(file);
+    return same;
+}
+
 } // namespace
 
 bool writeFileAtomic(const std::string& path, const std::string& data, const std::string& inputPath,
                      std::string& error) {
-    std::error_code ec;
+    // One look at the target tells what it is, whether it is there, and its
+    // permissions; a folder run asks this for every file it writes.
     fs::path target(path);
+    struct stat old {};
+    bool exists = ::lstat(target.c_str(), &old) == 0;
     // Writing through a link keeps the link: the file it names is replaced.
-    if (fs::is_symlink(target, ec)) {
+    if (exists && S_ISLNK(old.st_mode)) {
+        std::error_code ec;
         fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) {
             target = resolved;
         }
+        exists = ::stat(target.c_str(), &old) == 0;
     }
-    if (!inputPath.empty() && fs::exists(target, ec) && fs::exists(inputPath, ec) &&
-        fs::equivalent(target, inputPath, ec)) {
-        error = path + ": refusing to write over the input file " + inputPath;
-        return false;
+    if (exists && !inputPath.empty()) {
+        struct stat input {};
+        if (::stat(inputPath.c_str(), &input) == 0 && input.st_dev == old.st_dev &&
+            input.st_ino == old.st_ino) {
+            error = path + ": refusing to write over the input file " + inputPath;
+            return false;
+        }
     }
-    if (fs::is_directory(target, ec)) {
+    if (exists && S_ISDIR(old.st_mode)) {
         error = path + ": is a folder, not a file";
         return false;
     }
@@ -60,9 +93,11 @@ bool writeFileAtomic(const std::string& path, const std::string& data, const std
         return false;
     }
     fs::path folder = target.parent_path();
-    if (!folder.empty() && !fs::is_directory(folder, ec)) {
-        error = path + ": the folder " + folder.string() + " does not exist";
-        return false;
+    // An output that holds these bytes already is left as it is: a run again
+    // over an unchanged library writes nothing.
+    if (exists && S_ISREG(old.st_mode) && static_cast<std::uintmax_t>(old.st_size) == data.size() &&
+        holdsBytes(target, data)) {
+        return true;
     }
 
     std::string temporary;
@@ -75,8 +110,14 @@ bool writeFileAtomic(const std::string& path, const std::string& data, const std
         }
     }
     if (file == nullptr) {
-        error = path + ": cannot create a file in " + (folder.empty() ? "." : folder.string()) +
-                ": " + std::strerror(errno);
+        const int why = errno;
+        std::error_code ec;
+        if (!folder.empty() && !fs::is_directory(folder, ec)) {
+            error = path + ": the folder " + folder.string() + " does not exist";
+        } else {
+            error = path + ": cannot create a file in " + (folder.empty() ? "." : folder.string()) +
+                    ": " + std::strerror(why);
+        }
         return false;
     }
     bool written = writeAll(file, data);
@@ -85,15 +126,16 @@ bool writeFileAtomic(const std::string& path, const std::string& data, const std
         written = false;
         savedErrno = errno;
     }
+    std::error_code ec;
     if (!written) {
         fs::remove(temporary, ec);
         error = path + ": cannot write: " + std::strerror(savedErrno);
         return false;
     }
-    // A file that is replaced keeps its permissions.
-    fs::file_status old = fs::status(target, ec);
-    if (!ec && fs::exists(old)) {
-        fs::permissions(temporary, old.permissions(), ec);
+    // A file that is replaced keeps its permissions; a new one has the
+    // creation mask's.
+    if (exists) {
+        ::chmod(temporary.c_str(), old.st_mode & 07777);
     }
     fs::rename(temporary, target, ec);
     if (ec) {

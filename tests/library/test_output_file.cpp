@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
@@ -37,6 +38,30 @@ TEST(CliOutput, ReplacesAFileWholeAndKeepsItsPermissions) {
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.1"});
+}
+
+// A run again over an unchanged library must not touch its outputs: same
+// bytes leave the file (its time, its inode) as it was; other bytes replace it.
+TEST(CliOutput, LeavesAFileThatHoldsTheSameBytes) {
+    clitest::TempDir dir;
+    std::string path = dir.file("out.1");
+    clitest::writeFile(path, "same\n");
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(path, long_ago);
+    struct Case {
+        const char* data;
+        bool kept;
+    } cases[] = {{"same\n", true}, {"same\n\n", false}, {"SAME\n", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        clitest::writeFile(path, "same\n");
+        fs::last_write_time(path, long_ago);
+        std::string error;
+        ASSERT_TRUE(writeFileAtomic(path, c.data, "", error)) << error;
+        EXPECT_EQ(clitest::readFile(path), c.data);
+        EXPECT_EQ(fs::last_write_time(path) == long_ago, c.kept);
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.1"});
+    }
 }
 
 TEST(CliOutput, RefusesToWriteOverTheInputHoweverItIsNamed) {
