@@ -100,35 +100,6 @@ int fileY(int y, int anchorOffset) {
     return raised > INT_MAX ? INT_MAX : raised < INT_MIN ? INT_MIN : static_cast<int>(raised);
 }
 
-/// Whether a property still holds the value the import made of its file form,
-/// so that the file form may be written in its place.
-bool fileFormHolds(const NqProperty& property) {
-    const NqProperty::FileForm* form = property.getFileForm();
-    if (form == nullptr) {
-        return false;
-    }
-    const std::string& value = property.value().str();
-    const std::string& name = form->name.str();
-    if (equalsNoCase(name, "SIGNAL")) {
-        std::string hostForm = form->value.str();
-        std::size_t semicolon = hostForm.find(';');
-        if (semicolon == std::string::npos) {
-            return false;
-        }
-        hostForm[semicolon] = ':';
-        return value == "(" + hostForm + ")";
-    }
-    if (equalsNoCase(name, "NC")) {
-        return value == "(" + form->value.str() + ")";
-    }
-    if (equalsNoCase(name, "CLASS")) {
-        return value == form->value.str() ||
-               translationLists("PropertyFile/PackageClass/Translation/ViewLogic", value,
-                                form->value.str());
-    }
-    return value == form->value.str();
-}
-
 /// A text copied from the model must not start a record of its own.
 void blankLineBreaks(std::string& text) {
     for (char& c : text) {
@@ -754,7 +725,7 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
     UxString value;
     property->getValue(&value);
     // A declaration the import rewrote goes back in the form its file had.
-    if (fileFormHolds(*property)) {
+    if (property->fileFormHolds()) {
         name = property->getFileForm()->name;
         value = property->getFileForm()->value;
     }

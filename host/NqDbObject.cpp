@@ -2,6 +2,7 @@
 
 #include "NqDbObjectVisitor.h"
 #include "NqDisplayAttr.h"
+#include "NqUtil.h"
 
 #include <cassert>
 #include <string_view>
@@ -144,4 +145,54 @@ void NqProperty::accept(NqDbObjectVisitor& visitor) {
 void NqProperty::setFileForm(const char* name, const char* value) {
     fileForm_ = std::make_unique<FileForm>(
         FileForm{UxString(name != nullptr ? name : ""), UxString(value != nullptr ? value : "")});
+}
+
+namespace {
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (lower(a[k]) != lower(b[k]))
+            return false;
+    return true;
+}
+
+/// Whether the package-class table lists fileClass among the file texts of
+/// the host class hostClass.
+bool classTranslates(const std::string& hostClass, const std::string& fileClass) {
+    if (hostClass.empty() || hostClass.find('/') != std::string::npos)
+        return false;
+    std::string path = "PropertyFile/PackageClass/Translation/ViewLogic/" + hostClass;
+    UxListString translations(true, false, false, 0);
+    NqUtil::getFromGlobalData(&translations, path.c_str(), false);
+    for (const UxString* entry : translations.items())
+        if (equalsNoCase(entry->str(), fileClass))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool NqProperty::fileFormHolds() const {
+    if (fileForm_ == nullptr)
+        return false;
+    const std::string& value = value_.str();
+    const std::string& name = fileForm_->name.str();
+    const std::string& fileValue = fileForm_->value.str();
+    if (equalsNoCase(name, "SIGNAL")) {
+        // SIGNAL=VDD;14 became POWER_PINS=(VDD:14).
+        std::size_t semicolon = fileValue.find(';');
+        if (semicolon == std::string::npos)
+            return false;
+        std::string hostForm = fileValue;
+        hostForm[semicolon] = ':';
+        return value == "(" + hostForm + ")";
+    }
+    if (equalsNoCase(name, "NC"))
+        return value == "(" + fileValue + ")";
+    if (equalsNoCase(name, "CLASS"))
+        return value == fileValue || classTranslates(value, fileValue);
+    return value == fileValue;
 }

@@ -93,6 +93,12 @@ class NqProperty : public UxTreeNode {
     /// The file's form, or null for a property the import took as it was.
     const FileForm* getFileForm() const { return fileForm_.get(); }
     void setFileForm(const char* name, const char* value);
+    /// Whether the property still holds the value the import made of its file
+    /// form, so that writers and pictures give the file's form in its place: a
+    /// power-pin or no-connect declaration whose value is still the rewritten
+    /// one, a class that the file's class still translates to, any other file
+    /// form while the value is the file's.
+    bool fileFormHolds() const;
 
     void accept(NqDbObjectVisitor& visitor);
 

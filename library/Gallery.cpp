@@ -38,6 +38,13 @@ std::string searchTextOf(const NqSymbol& symbol) {
                 out += '=';
                 out += property->value().str();
                 out += '\n';
+                // And as the picture shows it, in its file's form.
+                if (property->fileFormHolds()) {
+                    out += property->getFileForm()->name.str();
+                    out += '=';
+                    out += property->getFileForm()->value.str();
+                    out += '\n';
+                }
             }
         } else if (const auto* port = dynamic_cast<const NqPort*>(child)) {
             if (port->getDisplayAttrSymbolPort()) {

@@ -26,7 +26,9 @@
 //   like the plain ones with the anchor at the other end.
 // - Visibility of a property: 0 hidden, 1 NAME=VALUE, 2 the name, 3 the value;
 //   other non-zero codes show the value. Hidden ones appear with --hidden as
-//   NAME=VALUE, faded. The pin number goes by its name in the file, "#".
+//   NAME=VALUE, faded. A property shows as its file declared it while that
+//   still holds (see NqProperty::fileFormHolds), so the pin number goes by
+//   "#" and a power-pin declaration by SIGNAL=VCC;28.
 // - A pin is its pin line, its name (the label as the file wrote it, its pin
 //   text: «COUNT[23:00]», «D0»), its pin number and its other displayed
 //   attributes. A low-asserted name gets a bar over it, drawn as a line so
@@ -666,12 +668,6 @@ void SvgPainter::paintThreePointArc(const NqArc& arc) {
     arcExtent(ax + ux, ay + uy, r, r, t1 * deg, (counterClockwise ? sweep : -sweep) * deg);
 }
 
-/// The name a property goes by in the file: the pin number is "#" there.
-std::string_view fileNameOf(const NqProperty& property) {
-    const std::string& name = property.getName()->str();
-    return name == "$PN" ? std::string_view("#") : std::string_view(name);
-}
-
 /// The text of an attribute for its visibility code (see the file comment).
 std::string shownText(std::string_view name, std::string_view value, int visibility) {
     switch (visibility) {
@@ -696,7 +692,17 @@ void SvgPainter::paintProperty(const NqProperty& property, const char* cssClass)
     if (!display) {
         return; // not a displayed property
     }
-    paintAttribute(fileNameOf(property), property.value().str(), *display, cssClass);
+    // As its file declared it while that still holds (SIGNAL=VCC;28, not the
+    // host's POWER_PINS=(VCC:28)), else by its name in the file: the pin
+    // number is "#" there.
+    if (property.fileFormHolds()) {
+        const NqProperty::FileForm* form = property.getFileForm();
+        paintAttribute(form->name.str(), form->value.str(), *display, cssClass);
+        return;
+    }
+    const std::string& name = property.getName()->str();
+    paintAttribute(name == "$PN" ? std::string_view("#") : std::string_view(name),
+                   property.value().str(), *display, cssClass);
 }
 
 void SvgPainter::paintAttribute(std::string_view name, std::string_view value,

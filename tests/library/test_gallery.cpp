@@ -135,7 +135,9 @@ TEST(GalleryPage, SearchTextHoldsPropertiesAndPinLabels) {
         << error;
     std::string search = searchTextOf(*symbol.symbol);
     for (const char* part : {"DEVICE=CNT24\n", "PKG_TYPE=SO28\n", "REFDES=U?\n", "\nCOUNT[23:00]\n",
-                             "\nLOAD\n", "\nRESET\n", "\nD[23:00]\n"}) {
+                             "\nLOAD\n", "\nRESET\n", "\nD[23:00]\n",
+                             // both forms of a declaration the import rewrote
+                             "\nSIGNAL=VCC;28\n", "\nPOWER_PINS=(VCC:28)\n"}) {
         EXPECT_NE(search.find(part), std::string::npos) << part << "\n" << search;
     }
     // The origin the import keeps is no property a user sees.

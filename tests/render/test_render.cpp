@@ -506,6 +506,34 @@ TEST(RenderSvg, PropertyVisibilityCodes) {
     }
 }
 
+TEST(RenderSvg, PropertiesShowTheirFileFormWhileItHolds) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* fileName;
+        const char* fileValue;
+        const char* newValue; // null: left as the import made it
+        const char* shown;
+    } cases[] = {
+        {"POWER_PINS", "(VDD:14)", "SIGNAL", "VDD;14", nullptr, ">SIGNAL=VDD;14<"},
+        {"POWER_PINS", "(VDD:14)", "SIGNAL", "VDD;14", "(VDD:5)", ">POWER_PINS=(VDD:5)<"},
+        {"NC_PINS", "(5,6)", "NC", "5,6", nullptr, ">NC=5,6<"},
+        {"NC_PINS", "(5,6)", "NC", "5,6", "(5)", ">NC_PINS=(5)<"},
+        {"$PN", " 3,6", "# ", " 3,6", nullptr, "># = 3,6<"},
+        {"$PN", " 3,6", "# ", " 3,6", "4", ">#=4<"},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        NqProperty* property = m.prop(c.name, c.value, 0, 0, 1);
+        property->setFileForm(c.fileName, c.fileValue);
+        if (c.newValue) {
+            property->setValue(c.newValue);
+        }
+        std::string svg = render(m);
+        EXPECT_NE(svg.find(c.shown), std::string::npos) << c.shown << "\n" << svg;
+    }
+}
+
 TEST(RenderSvg, PinNamesAreTheFileLabels) {
     struct Case {
         const char* port;  // the host's name
@@ -754,13 +782,10 @@ TEST(RenderGeometry, TextsShowWhatTheirVisibilityCodesSay) {
 }
 
 TEST(RenderGeometry, HiddenColumnOnlyWithHiddenAndInItsPlace) {
-    const char* column[] = {"CLASS=IC",
-                            "PKG_TYPE=SO28",
-                            "POWER_PINS=(VCC:28)",
-                            "POWER_PINS_1=(GND:14)",
-                            "NC_PINS=(27)",
-                            "FOOTPRINT=SO28W",
-                            "DESCRIPTION=24-bit synchronous counter"};
+    const char* column[] = {"CLASS=IC",        "PKG_TYPE=SO28",
+                            "SIGNAL=VCC;28", // as the file declared them
+                            "SIGNAL=GND;14",   "NC=27",
+                            "FOOTPRINT=SO28W", "DESCRIPTION=24-bit synchronous counter"};
     std::string plain = drawnFixture("counter.1");
     for (const char* text : column) {
         EXPECT_EQ(plain.find(text), std::string::npos) << text;
