@@ -34,7 +34,7 @@ struct FileSet {
 struct Inputs {
     static constexpr int kLargePins = 30000;
     static constexpr int kLibrarySymbols = 3000;
-    static constexpr int kBusPins = 1000;
+    static constexpr int kBusPins = 16; // 65,536 bits, the most a symbol may have
     static constexpr int kBusWidth = 4096;
     static constexpr int kSameNamePins = 10000;
 

@@ -105,8 +105,9 @@ TARVEX_WORK_BENCHMARK(LibraryImportJson, library, Work::ImportJson, 5);
 TARVEX_WORK_BENCHMARK(LibraryConvert, library, Work::Convert, 5);
 TARVEX_WORK_BENCHMARK(LibraryRender, library, Work::Render, 5);
 
-// ---- Inputs whose size in memory could outgrow the file: a thousand
-// 4096-bit buses (62 KB of file) and ten thousand pins of one name.
+// ---- Inputs whose size in memory could outgrow the file: sixteen
+// 4096-bit buses (65,536 bits, the most a symbol may have; 1 KB of file) and
+// ten thousand pins of one name.
 TARVEX_WORK_BENCHMARK(BusImport, bus, Work::Import, 5);
 TARVEX_WORK_BENCHMARK(BusImportJson, bus, Work::ImportJson, 5);
 TARVEX_WORK_BENCHMARK(BusConvert, bus, Work::Convert, 5);

@@ -230,7 +230,7 @@ TarvexWriter::TarvexWriter(const TarvexWriter& other)
       nextPinIndex(other.nextPinIndex), pinNameVisibility(other.pinNameVisibility),
       pinTypeVisibility(other.pinTypeVisibility), pinNumberVisibility(other.pinNumberVisibility),
       ownPinName(other.ownPinName), ownPinType(other.ownPinType), ownPinNumber(other.ownPinNumber),
-      vectorBases(other.vectorBases) {
+      vectorBases(other.vectorBases), pinTypes_(other.pinTypes_) {
     copyLinesFrom(other);
 }
 
@@ -253,6 +253,7 @@ TarvexWriter& TarvexWriter::operator=(const TarvexWriter& other) {
     ownPinType = other.ownPinType;
     ownPinNumber = other.ownPinNumber;
     vectorBases = other.vectorBases;
+    pinTypes_ = other.pinTypes_;
     copyLinesFrom(other);
     return *this;
 }
@@ -814,23 +815,38 @@ bool TarvexWriter::getPortName(NqDbObject* owner, UxString* out) {
     return false;
 }
 
-void TarvexWriter::getPinType(int pinType, UxString* out) {
-    assert(out != nullptr);
+const TarvexWriter::PinTypeTexts& TarvexWriter::pinTypeTexts(int pinType) {
+    // The settings do not change during one export: each pin type's texts are
+    // read from the tree once, not for every pin.
+    auto found = pinTypes_.find(pinType);
+    if (found != pinTypes_.end()) {
+        return found->second;
+    }
+    PinTypeTexts texts;
     UxString hostName;
     NqUtil::getPinTypeText(pinType, &hostName, DomainHost);
+    texts.hostName = hostName.str();
+    if (!texts.hostName.empty() && texts.hostName.find('/') == std::string::npos) {
+        std::string path = "PropertyFile/PackagePinType/Translation/ViewLogic/" + texts.hostName;
+        UxListString translations(true, false, false, 0);
+        NqUtil::getFromGlobalData(&translations, path.c_str(), false);
+        for (const UxString* entry : translations.items()) {
+            texts.translations.push_back(entry->str());
+        }
+    }
+    return pinTypes_.emplace(pinType, std::move(texts)).first->second;
+}
+
+void TarvexWriter::getPinType(int pinType, UxString* out) {
+    assert(out != nullptr);
+    const PinTypeTexts& texts = pinTypeTexts(pinType);
     // An empty name would look up the translation table itself and take its
     // first entry, and a "/" would reach into another entry: such pins get no
     // translation.
-    if (hostName.isEmpty(true) || hostName.find("/", false) >= 0) {
+    if (isBlankText(texts.hostName) || texts.translations.empty()) {
         return;
     }
-    UxString path;
-    path.format("PropertyFile/PackagePinType/Translation/ViewLogic/%s", hostName.getChar());
-    UxListString translations(true, false, false, 0);
-    NqUtil::getFromGlobalData(&translations, path.getChar(), false);
-    if (translations.getSize() >= 1) {
-        *out = *translations.getAt(0);
-    }
+    *out = std::string_view(texts.translations.front());
 }
 
 // Everything outside a port is written with output on; without this a hidden
@@ -948,11 +964,12 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
     // that no translation lists is written as that text.
     const std::string_view filePinType = trimmed(owner->getFilePinType().str());
     if (!filePinType.empty()) {
-        UxString hostName;
-        NqUtil::getPinTypeText(owner->getPinTypeCode(), &hostName, DomainHost);
-        if (equalsNoCase(hostName.str(), filePinType) ||
-            translationLists("PropertyFile/PackagePinType/Translation/ViewLogic", hostName.str(),
-                             filePinType)) {
+        const PinTypeTexts& texts = pinTypeTexts(owner->getPinTypeCode());
+        bool listed = equalsNoCase(texts.hostName, filePinType);
+        for (std::size_t k = 0; k < texts.translations.size() && !listed; ++k) {
+            listed = equalsNoCase(texts.translations[k], filePinType);
+        }
+        if (listed) {
             pinType = owner->getFilePinType();
         }
     }

@@ -15,6 +15,10 @@
 #include "UxTypes.h"
 
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <string>
 #include <vector>
 
 /// Writes one host symbol as the lines of a ViewLogic symbol file.
@@ -136,6 +140,12 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     int getRotation(UxRotation* rotation);
     int getVisibility(NqPropVisibility* visibility);
     void getPinType(int pinType, UxString* out);
+    /// A pin type's host name and its ViewLogic translations from the settings.
+    struct PinTypeTexts {
+        std::string hostName;
+        std::vector<std::string> translations;
+    };
+    const PinTypeTexts& pinTypeTexts(int pinType);
     bool getPortName(NqDbObject* owner, UxString* out);
     UxStatus* writeRect(NqRectangle* rectangle);
     void writeProperty(char letter, int x, int y, int size, int rotation, int justification,
@@ -174,4 +184,6 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     /// The bases of the symbol's vector declarations, in the order of its
     /// properties (taken by visitStartNqSymbol).
     std::vector<std::string> vectorBases;
+    /// The texts of each pin type met so far.
+    std::unordered_map<int, PinTypeTexts> pinTypes_;
 };

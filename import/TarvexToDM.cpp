@@ -674,6 +674,8 @@ void TarvexToDM::reportAtLine(const char* number, int line, const char* text) {
 }
 
 void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
+    if (busLimitReached)
+        return;
     const int nameRotation = nameRotationForSide(pin.side);
     UxString pinText(pin.name);
 
@@ -774,6 +776,17 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     if (port == nullptr)
         return;
     port->setSourceLine(pin.line);
+    if (port->getClassName()->compare("NqPortBundled") == 0) {
+        busBits += static_cast<NqPortBundled*>(port)->getMemberList()->getSize();
+        if (busBits > kMaxBusBits) {
+            busLimitReached = true;
+            if (UxStatus* parseStatus = getStatus())
+                parseStatus->setFailed("line " + std::to_string(pin.line) +
+                                       ": the buses have more than " + std::to_string(kMaxBusBits) +
+                                       " bits in all, more than one symbol may have");
+            return;
+        }
+    }
 
     if (pinTypeDisplay != nullptr)
         port->setFilePinType(filePinType);

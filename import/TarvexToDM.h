@@ -27,7 +27,9 @@ class TarvexPin;
 /// of catalogue "kxj" (239: pin without name, 319: pin type on a pin named NC;
 /// 248 and 249, with the path, the line and the text: a package class or a pin
 /// type that no translation table lists, which is kept as its own text) and
-/// the import goes on; nothing in the file makes it fail or crash.
+/// the import goes on; nothing in the file makes it crash. It fails (the
+/// status's failure names the line) only when the buses ask for more than
+/// kMaxBusBits members in all.
 ///
 /// What the host's forms would lose of the file is kept in the model (see the
 /// host's NqSymbol, NqPort, NqDisplayAttrSymbolPort, NqProperty and the text
@@ -180,4 +182,14 @@ class TARVEX_API TarvexToDM : public TarvexParser {
     /// How many of the symbol's properties an earlier end record has read for
     /// vector declarations; a later one reads only those after them.
     std::size_t propertiesScannedForVectors = 0;
+    /// Bus members built so far; past kMaxBusBits the import stops with a failure.
+    long long busBits = 0;
+    bool busLimitReached = false;
+
+  public:
+    /// The most bus members (bits of all the symbol's buses together) one
+    /// symbol may have. Each member is a port of the host model of a few
+    /// hundred bytes, so that a line of 20 bytes can ask for a megabyte;
+    /// without a limit a small file could take all the memory there is.
+    static constexpr long long kMaxBusBits = 65536;
 };

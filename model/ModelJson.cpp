@@ -17,6 +17,7 @@
 #include "NqLibDMPI.h"
 #include "NqUtil.h"
 #include "Pipeline.h"
+#include "TarvexToDM.h"
 #include "Utf8.h"
 #include "UxPoint.h"
 
@@ -26,7 +27,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace tarvex::lib {
 
@@ -638,7 +641,7 @@ int stubLength(int side, std::array<int, 2> hot, std::array<int, 2> end) {
     return static_cast<int>(std::min<std::int64_t>(d, INT_MAX));
 }
 
-void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi) {
+void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi, long long& busBits) {
     requireObject(value, path);
     std::string name = textMember(value, path, "name", TextKind::Name);
     std::string kind = textMember(value, path, "kind", TextKind::Name);
@@ -653,6 +656,13 @@ void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi) {
         right = intMember(value, path, "right");
         if (left < 0 || right < 0) {
             refuse(join(path, left < 0 ? "left" : "right"), "a bus index cannot be negative");
+        }
+        // The same limit as for a symbol file: each member is a port of its own.
+        busBits += std::min<long long>(std::llabs(static_cast<long long>(left) - right) + 1,
+                                       NqPortBundled::kMaxWidth);
+        if (busBits > TarvexToDM::kMaxBusBits) {
+            refuse(path, "the buses have more than " + std::to_string(TarvexToDM::kMaxBusBits) +
+                             " bits in all, more than one symbol may have");
         }
         UxString formatted;
         NqUtil::formatVectorBitName(&formatted, name.c_str(), left, right, false, true);
@@ -798,14 +808,21 @@ std::string modelJsonText(const LoadedSymbol& loaded) {
         return object != nullptr && isModelGraphic(*object) ? Part::Graphic : Part::None;
     };
     const auto& children = symbol.children().items();
+    // Each child's part is found once, not once per array.
+    std::vector<Part> parts;
+    parts.reserve(children.size());
+    for (const UxObject* item : children) {
+        parts.push_back(partOf(item));
+    }
     for (Part part : {Part::Property, Part::Graphic, Part::Port}) {
         out.key(part == Part::Property  ? "properties"
                 : part == Part::Graphic ? "graphics"
                                         : "ports");
         out.beginArray();
         int seq = 0;
+        std::size_t index = 0;
         for (const UxObject* item : children) {
-            const Part itemPart = partOf(item);
+            const Part itemPart = parts[index++];
             if (itemPart == Part::None) {
                 continue;
             }
@@ -815,10 +832,10 @@ std::string modelJsonText(const LoadedSymbol& loaded) {
                     writeProperty(out, static_cast<const NqProperty&>(*item), &seq);
                     break;
                 case Part::Graphic:
-                    writeGraphic(out, dynamic_cast<const NqDbObject&>(*item), seq);
+                    writeGraphic(out, static_cast<const NqDbObject&>(*item), seq);
                     break;
                 default:
-                    writePort(out, dynamic_cast<const NqPort&>(*item), seq);
+                    writePort(out, static_cast<const NqPort&>(*item), seq);
                     break;
                 }
             }
@@ -902,6 +919,7 @@ bool symbolFromJson(const json& model, LoadedSymbol& out, std::string& error) {
             symbol->getDisplayAttr()->setBoundingBox(&rectangle);
         }
         NqLibDMPI dmpi(symbol);
+        long long busBits = 0;
         for (const Placed& item : placed) {
             switch (item.category) {
             case 0:
@@ -911,7 +929,7 @@ bool symbolFromJson(const json& model, LoadedSymbol& out, std::string& error) {
                 buildGraphic(*item.value, item.path, dmpi);
                 break;
             default:
-                buildPort(*item.value, item.path, dmpi);
+                buildPort(*item.value, item.path, dmpi, busBits);
                 break;
             }
         }

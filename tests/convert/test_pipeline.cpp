@@ -37,6 +37,36 @@ TEST(CliPipeline, ImportRefusesWhatIsNotAReadableFile) {
     EXPECT_EQ(symbol.symbol, nullptr);
 }
 
+// Each bus member is a port of its own: a symbol may have 65,536 of them in
+// all, and a file that asks for more is refused with the line of the bus
+// that went past, not read until memory runs out.
+TEST(CliPipeline, ImportRefusesMoreBusBitsThanASymbolMayHave) {
+    clitest::SettingsGuard guard;
+    std::string error;
+    ASSERT_TRUE(applySettings("", error)) << error;
+    clitest::TempDir dir;
+    auto busFile = [&](int buses) {
+        std::string text = "V 51\nK 1 BUSES\nY 1\nD 0 0 200 400\nZ 0\n";
+        for (int k = 0; k < buses; ++k) {
+            const std::string y = std::to_string(20 * k + 20);
+            text += "P " + std::to_string(k + 1) + " 0 " + y + " 40 " + y + " 0 2 0\nL 45 " + y +
+                    " 8 0 1 0 1 0 B" + std::to_string(k) + "[4095:0]\n";
+        }
+        std::string path = dir.file("buses" + std::to_string(buses) + ".1");
+        clitest::writeFile(path, text + "E\n");
+        return path;
+    };
+    LoadedSymbol atLimit;
+    EXPECT_TRUE(importSymbol(busFile(16), {}, atLimit, error)) << error;
+    LoadedSymbol past;
+    const std::string path = busFile(17);
+    EXPECT_FALSE(importSymbol(path, {}, past, error));
+    // Line 38 holds the 17th bus's pin ("P").
+    EXPECT_EQ(error, path + ": line 38: the buses have more than 65536 bits in all, more than "
+                            "one symbol may have");
+    EXPECT_EQ(past.symbol, nullptr);
+}
+
 // The symbol sits in a cell of the file's name, which the export writes in "K".
 TEST(CliPipeline, ImportedSymbolLivesInItsCell) {
     clitest::SettingsGuard guard;

@@ -213,6 +213,27 @@ TEST_F(ModelJson, ArcFormsAndBusesAreRefusedWhenMalformed) {
     EXPECT_EQ(refused(bus, [](json& m) { m["ports"][4]["right"] = 100000; })
                   .rfind("ports[4].kind: \"bundle\" does not fit the name", 0),
               0u);
+    // Sixteen 4096-bit buses are as many members as a symbol may have; a
+    // seventeenth is refused before it is built.
+    auto wide = [&](int buses) {
+        json model = bus;
+        model["ports"] = json::array();
+        for (int k = 0; k < buses; ++k) {
+            json port = bus["ports"][4];
+            port["name"] = "W" + std::to_string(k);
+            port["left"] = 4095;
+            port["right"] = 0;
+            port["seq"] = 100 + k;
+            model["ports"].push_back(port);
+        }
+        return model;
+    };
+    LoadedSymbol atLimit;
+    std::string error;
+    EXPECT_TRUE(symbolFromJson(wide(16), atLimit, error)) << error;
+    EXPECT_EQ(refused(wide(17), [](json&) {}),
+              "ports[16]: the buses have more than 65536 bits in all, more than one symbol may "
+              "have");
 }
 
 // Whatever a value is replaced by, the model is rebuilt or refused; nothing
