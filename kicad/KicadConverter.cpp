@@ -729,6 +729,9 @@ void Converter::addPort(const NqPort& port) {
         }
     }
     std::string busLabel = pinText ? pinText->value().str() : base;
+    if (lowAsserted && !busLabel.empty() && busLabel.back() == '*') {
+        busLabel.pop_back(); // the host's mark of a low-asserted label
+    }
     if (members.size() > 1) {
         warn(port.getSourceLine(), "963", cleanLine(busLabel), std::to_string(members.size()));
     }
@@ -764,8 +767,9 @@ std::string referenceLetters(const std::string& value) {
 Field Converter::fieldOf(const std::string& name, const std::string& value,
                          const NqProperty* shown) {
     Field f;
-    f.name = cleanLine(name);
-    f.value = cleanLine(value);
+    // "LEVEL = STD" means the field LEVEL with the value STD.
+    f.name = trimmed(cleanLine(name));
+    f.value = trimmed(cleanLine(value));
     f.effects.hidden = true;
     const NqDisplayAttrProperty* d = shown ? shown->getDisplayAttr() : nullptr;
     if (d) {
@@ -877,7 +881,8 @@ void Converter::readProperties(Symbol& out) {
     Field ref = fieldOf("Reference", letters, reference);
     if (!reference) {
         ref.at = at(0, 0); // above the body, set below
-        ref.effects.hidden = out.power;
+        // A title sheet shows no reference or value that its file did not.
+        ref.effects.hidden = out.power || nonPart;
     }
     if (out.power) {
         ref.effects.hidden = true;
@@ -915,7 +920,7 @@ void Converter::readProperties(Symbol& out) {
         val.at = {(box.minX + box.maxX) / 2, box.minY - kGrid / 2};
         val.effects.horizontal = HJustify::Center;
         val.effects.vertical = VJustify::Top;
-        val.effects.hidden = false;
+        val.effects.hidden = nonPart;
     }
     Field fp = fieldOf("Footprint", footprint ? footprint->value().str() : "", footprint);
     if (!footprint) {
@@ -940,7 +945,7 @@ void Converter::readProperties(Symbol& out) {
     std::set<std::string> used = {"REFERENCE",      "VALUE",       "FOOTPRINT",     "DATASHEET",
                                   "KI_DESCRIPTION", "KI_KEYWORDS", "KI_FP_FILTERS", "KI_LOCKED"};
     for (const NqProperty* p : others) {
-        std::string name = cleanLine(p->getName()->str());
+        std::string name = trimmed(cleanLine(p->getName()->str()));
         if (name.empty()) {
             name = "FIELD";
         }
@@ -962,9 +967,25 @@ void Converter::placeUnits(Symbol& out) {
     for (const SourcePin& p : pins_) {
         longest = std::max(longest, p.numbers.size());
     }
+    // PARTS gives the count; without it the most common length of the lists
+    // does, so that one list too long does not add a gate.
     std::size_t units = longest;
     if (longest > 1 && parts_ > 0) {
         units = std::size_t(parts_);
+    } else if (longest > 1) {
+        std::map<std::size_t, std::size_t> lengths;
+        for (const SourcePin& p : pins_) {
+            if (p.numbers.size() > 1) {
+                ++lengths[p.numbers.size()];
+            }
+        }
+        std::size_t best = 0;
+        for (const auto& [length, count] : lengths) {
+            if (count >= best) {
+                best = count;
+                units = length;
+            }
+        }
     }
     if (units > kMaxUnits) {
         warn(0, "964", std::to_string(units), std::to_string(kMaxUnits));

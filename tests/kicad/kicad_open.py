@@ -10,15 +10,19 @@ two windows: "NAME [...] — Schematic Editor" (loaded) or "Error" (refused;
 its text, with line and offset, is read through the clipboard and mapped
 back to the library file and line).
 
-Usage: kicad_open.py [--tarvex BIN] [--screenshot PNG] [--keep DIR] PATH...
+Usage: kicad_open.py [--tarvex BIN] [--generated] [--screenshot PNG] [--keep DIR] PATH...
 
-A PATH ending in .kicad_sym is opened as it is; any other PATH (a symbol file
-or a folder of them) is first converted with `BIN convert PATH --to kicad`.
+A PATH ending in .kicad_sym is opened as it is, one ending in .json (a symbol
+model) is first written with `BIN export PATH --to kicad`, and any other PATH
+(a symbol file or a folder of them) with `BIN convert PATH --to kicad`.
+--generated adds a folder of inputs too large or too oddly named to keep as
+fixtures: ten thousand pins, huge coordinates, names KiCad escapes.
 Exit status: 0 read, 1 refused or not converted, 77 KiCad, Xvfb, xdotool or
 xclip missing (a failure instead when TARVEX_REQUIRE_KICAD=1).
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -177,9 +181,11 @@ def build_schematic(symbols, placed_limit=200):
     emit('  (uuid %s)' % root)
     placements = []
     x, y, row_h = 25.4, 25.4, 0.0
-    width = 400.0
+    width = 300.0
     count = 0
     for s in symbols:
+        if s.box[2] - s.box[0] > 1000 or s.box[3] - s.box[1] > 1000:
+            continue  # read by KiCad all the same, but no sheet holds it
         for unit in s.units:
             if count >= placed_limit:
                 break
@@ -196,8 +202,9 @@ def build_schematic(symbols, placed_limit=200):
             x += w
             row_h = max(row_h, h)
             count += 1
-    paper_h = max(297.0, y + row_h + 25.4)
-    emit('  (paper "User" %.2f %.2f)' % (width + 25.4, paper_h))
+    # A sheet just large enough, so that KiCad's "zoom to page" shows the symbols large.
+    used_w = max([px + s.box[2] for s, _, px, _ in placements] + [100.0])
+    emit('  (paper "User" %.2f %.2f)' % (used_w + 25.4, max(80.0, y + row_h + 50.8)))
     emit('  (lib_symbols')
     for s in symbols:
         emit("    " + s.text, (s.library, s.line))
@@ -319,6 +326,9 @@ def open_in_kicad(schematic, work, env, shot=None, timeout=90):
                         time.sleep(2)
                         subprocess.run(["xdotool", "key", "--window", w, "Home"], env=env,
                                        capture_output=True)
+                        # The editor's cross-hair cursor follows the mouse: out of the way.
+                        subprocess.run(["xdotool", "mousemove", "1599", "999"], env=env,
+                                       capture_output=True)
                         time.sleep(3)
                         screenshot(shot, env)
                     return "loaded", ""
@@ -332,11 +342,55 @@ def open_in_kicad(schematic, work, env, shot=None, timeout=90):
         log.close()
 
 
+def generate_inputs(folder, tarvex):
+    """Symbol files (and a model) that are better made than kept. Returns the
+    model's path."""
+    os.makedirs(folder, exist_ok=True)
+    pin = "P 1 0 0 10 0 0 2 0\nL 12 0 8 0 1 0 1 0 A\nA 5 2 8 0 7 3 #=1\n"
+    lines = ["V 51", "K 1 many_pins", "Y 1", "D -40 0 240 50000", "b 0 0 200 50000"]
+    for k in range(10000):
+        y = (k // 2) * 10
+        left = k % 2 == 0
+        lines.append("P %d %d %d %d %d 0 %d 0" % (k + 1, -40 if left else 240, y,
+                                                 0 if left else 200, y, 2 if left else 3))
+        lines.append("L %d %d 6 0 %d 0 1 %d P%d" % (4 if left else 196, y, 1 if left else 7,
+                                                  k % 7 == 0, k))
+        lines.append("A %d %d 6 0 1 3 #=%d" % (-20 if left else 220, y + 2, k + 1))
+    with open(os.path.join(folder, "many_pins.1"), "w") as f:
+        f.write("\n".join(lines) + "\nE\n")
+    with open(os.path.join(folder, "huge.1"), "w") as f:
+        f.write("V 51\nK 2 huge\nl 2 -300000 -300000 300000 300000\n"
+                "T 300000 0 40000 0 1 FAR\nP 1 -300000 0 -299990 0 0 2 0\n"
+                "L -299980 0 8 0 1 0 1 0 A\nE\n")
+    names = ["a:b", "a{colon}b", 'q"uote', "back\\slash", "sp ace", "\u00fcn\u00efc\u00f8de",
+             "lt<gt>", "(paren)", "semi;colon", "hash#", "x.1"]
+    for name in names:
+        with open(os.path.join(folder, name + ".1"), "w", encoding="utf-8") as f:
+            f.write("V 51\nK 3 x\nU 0 20 8 0 1 3 REFDES=U?\nU 0 -20 8 0 1 3 VALUE=" + name +
+                    "\nb 10 -10 30 10\n" + pin + "E\n")
+    # A model may hold what no symbol file can: line breaks in texts and fields.
+    r = subprocess.run([tarvex, "import", os.path.join(folder, "sp ace.1")], capture_output=True,
+                       text=True, check=True)
+    model = json.loads(r.stdout)
+    model["cell"] = "linebreaks"
+    for p in model["properties"]:
+        p["value"] = p["value"] + "\nsecond line\r\nthird"
+    model["graphics"].append({"type": "text", "text": "two\nlines\rthree", "x": 12, "y": -8,
+                              "box": [10, 0, 60, -16], "height": 8, "rotation": 0,
+                              "justification": 1, "color": 2, "anchorOffset": 8, "seq": 99})
+    path = os.path.join(os.path.dirname(folder), "linebreaks.json")
+    with open(path, "w") as f:
+        json.dump(model, f)
+    return path
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--tarvex", help="the tarvex program, for paths that need converting")
     ap.add_argument("--screenshot", help="PNG of the schematic editor once loaded")
     ap.add_argument("--keep", help="folder to keep the converted libraries and the schematic in")
+    ap.add_argument("--generated", action="store_true",
+                    help="also convert generated inputs (many pins, huge coordinates, odd names)")
     ap.add_argument("paths", nargs="+")
     args = ap.parse_args()
 
@@ -347,7 +401,14 @@ def main():
     work = args.keep or tempfile.mkdtemp(prefix="tarvex-kicad-")
     os.makedirs(work, exist_ok=True)
     libraries = []
-    for k, path in enumerate(args.paths):
+    paths = list(args.paths)
+    if args.generated:
+        if not args.tarvex:
+            print("kicad_open: --generated needs --tarvex", file=sys.stderr)
+            return 1
+        model = generate_inputs(os.path.join(work, "generated"), args.tarvex)
+        paths += [os.path.join(work, "generated"), model]
+    for k, path in enumerate(paths):
         if path.endswith(".kicad_sym"):
             libraries.append(path)
             continue
@@ -356,8 +417,10 @@ def main():
             return 1
         out = os.path.join(work, "converted%d" % k)
         if not os.path.isdir(path):
+            os.makedirs(out, exist_ok=True)
             out = os.path.join(out, os.path.basename(path) + ".kicad_sym")
-        r = subprocess.run([args.tarvex, "convert", path, "-o", out, "--to", "kicad"],
+        command = "export" if path.endswith(".json") else "convert"
+        r = subprocess.run([args.tarvex, command, path, "-o", out, "--to", "kicad"],
                            capture_output=True, text=True)
         if r.returncode != 0:
             print("kicad_open: tarvex convert %s failed (%d):\n%s" %
