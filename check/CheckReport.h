@@ -15,9 +15,9 @@ struct CheckTotals {
     std::size_t withFindings = 0;
     std::size_t warnings = 0;
     std::size_t notes = 0;
-    std::size_t failed = 0; ///< files that could not be checked
+    std::size_t failed = 0;     ///< files that could not be checked
     std::size_t schematics = 0; ///< schematic sheets, noted and not checked
-    std::size_t skipped = 0; ///< files that are neither symbols nor schematic sheets
+    std::size_t skipped = 0;    ///< files that are neither symbols nor schematic sheets
     std::map<std::string, std::size_t> byCheck; ///< findings per check name
 
     /// Adds what report holds.

@@ -359,6 +359,14 @@ void RecordScan::processComment(UxString* comment) {
     }
 }
 
+void RecordScan::processBlockType(int type) {
+    result_.blockType = type;
+}
+
+void RecordScan::processUnsupportedBlockType(int type) {
+    result_.blockType = type;
+}
+
 void RecordScan::processBoundingBox(int x1, int y1, int x2, int y2) {
     if (result_.boxLine == 0) {
         result_.boxLine = lineNumber;

@@ -34,6 +34,7 @@ struct ScanResult {
     std::vector<ScannedProperty> bodyProperties;
     int boxLine = 0; ///< of the first "D" record; 0 when there is none
     int boxX1 = 0, boxY1 = 0, boxX2 = 0, boxY2 = 0;
+    int blockType = -1;      ///< of the last "Y" record; -1 when there is none
     int kLine = 0;           ///< of the first "K" record; 0 when there is none
     std::string kText;       ///< its text after "K "
     int endRecords = 0;      ///< "E" records read
@@ -64,6 +65,8 @@ class RecordScan : public TarvexParser {
     void processRow(UxArrayOb* row, UxStatus* status) override;
 
     void processComment(UxString* comment) override;
+    void processBlockType(int type) override;
+    void processUnsupportedBlockType(int type) override;
     void processBoundingBox(int x1, int y1, int x2, int y2) override;
     void processEndOfFile() override;
     void processPinProp(int x, int y, int size, int rotation, int justification, int visibility,

@@ -262,14 +262,36 @@ std::vector<std::string> declaredNumbers(const ScannedProperty& property) {
     return numbers;
 }
 
+/// The signal of a power-pin declaration ("VDD" of "SIGNAL=VDD;14"); empty
+/// for other properties.
+std::string declaredSignal(const ScannedProperty& property) {
+    if (!equalNoCase(property.name, "SIGNAL")) {
+        return "";
+    }
+    return trimmed(property.value.substr(0, property.value.find(';')));
+}
+
+bool isNcPin(const ScannedPin& pin) {
+    return equalNoCase(trimmed(pin.name), "NC");
+}
+
 void checkPinNumbers(const ScanResult& scan, Findings& out) {
     struct Owner {
         std::string what;
         int line;
+        std::string signal; ///< of a power-pin declaration, or the pin's name
+        bool declaration;
     };
     std::map<std::string, Owner> owners;
-    auto claim = [&](const std::string& number, const std::string& what, int line) {
-        auto [found, fresh] = owners.emplace(number, Owner{what, line});
+    auto claim = [&](const std::string& number, const std::string& what, int line,
+                     const std::string& signal, bool declaration) {
+        auto [found, fresh] = owners.emplace(number, Owner{what, line, signal, declaration});
+        // A pin drawn for a declared power pin (pin VCC, #=14 and
+        // SIGNAL=VCC;14) is the same connection twice, not a conflict.
+        if (!fresh && declaration != found->second.declaration && !signal.empty() &&
+            equalNoCase(found->second.signal, signal)) {
+            return;
+        }
         if (!fresh) {
             out.add("pin-number", line,
                     "pin number " + number + " of " + what + " is given to " + found->second.what +
@@ -278,7 +300,8 @@ void checkPinNumbers(const ScanResult& scan, Findings& out) {
     };
     for (const ScannedProperty& property : scan.bodyProperties) {
         for (const std::string& number : declaredNumbers(property)) {
-            claim(number, "the declaration " + property.name + "=" + property.value, property.line);
+            claim(number, "the declaration " + property.name + "=" + property.value, property.line,
+                  declaredSignal(property), true);
         }
     }
     std::size_t numbered = 0;
@@ -291,11 +314,12 @@ void checkPinNumbers(const ScanResult& scan, Findings& out) {
             }
             for (const std::string& number : numbersOf(attribute.value)) {
                 has = true;
-                claim(number, pinName(pin), attribute.line);
+                claim(number, pinName(pin), attribute.line, trimmed(pin.name), false);
             }
         }
         numbered += has ? 1 : 0;
-        if (!has) {
+        // A pin named NC connects to nothing, and often has no number.
+        if (!has && !isNcPin(pin)) {
             unnumbered.push_back(&pin);
         }
     }
@@ -352,10 +376,13 @@ void checkProperties(const ScanResult& scan, const std::string& path, Findings& 
             checkName(attribute, "pin attribute", out);
         }
     }
-    if (!designator) {
+    // Title blocks (3) and power, ground and off-page symbols (4) are no
+    // parts: they have no reference designator or device.
+    const bool part = scan.blockType != 3 && scan.blockType != 4;
+    if (!designator && part) {
         out.add("missing-refdes", 0, "no reference designator: the symbol has no REFDES or REF");
     }
-    if (!device) {
+    if (!device && part) {
         out.add("missing-device", 0,
                 "no device name: the symbol has no DEVICE, PART, PARTNAME or VALUE");
     }

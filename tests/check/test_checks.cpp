@@ -94,11 +94,13 @@ TEST_F(Checks, EachFindsItsFaultAtItsLine) {
 }
 
 // A box round the whole symbol (hot spots on its edge) and one round the
-// body only (pins standing out of it) are both sound.
+// body only (pins standing out of it) are both sound; so are a pin named NC
+// without a number, a pin drawn for a declared power pin, and a power symbol
+// without reference designator or device.
 TEST_F(Checks, ASoundSymbolGivesNoFinding) {
     CheckOptions options;
     options.enabled.insert("missing-device");
-    for (const char* name : {"buffer.1", "res.1"}) {
+    for (const char* name : {"buffer.1", "res.1", "vcc.1"}) {
         SCOPED_TRACE(name);
         FileReport report = checkSymbolFile(checkFixture(name), options);
         EXPECT_EQ(report.error, "");
