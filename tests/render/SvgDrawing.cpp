@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,10 +14,16 @@ namespace svgtest {
 
 namespace {
 
+// Plain searches rather than regular expressions: a picture holds thousands
+// of elements, and the sanitizer builds make std::regex very slow.
 std::string attrOf(const std::string& tag, const std::string& name) {
-    std::smatch m;
-    if (std::regex_search(tag, m, std::regex("\\s" + name + "=\"([^\"]*)\""))) {
-        return m[1].str();
+    std::string key = name + "=\"";
+    for (size_t at = tag.find(key); at != std::string::npos; at = tag.find(key, at + 1)) {
+        if (at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1]))) {
+            size_t start = at + key.size();
+            size_t end = tag.find('"', start);
+            return tag.substr(start, end == std::string::npos ? end : end - start);
+        }
     }
     return {};
 }
@@ -48,7 +55,8 @@ DrawnText textOf(const std::string& tag, const std::string& content) {
     double xs[2] = {left, left + width}, ys[2] = {y - kCapHeight * size, y};
     std::smatch m;
     std::string transform = attrOf(tag, "transform");
-    bool turned = std::regex_match(transform, m, std::regex("rotate\\(-90 ([^,]+),([^)]+)\\)"));
+    static const std::regex turn("rotate\\(-90 ([^,]+),([^)]+)\\)");
+    bool turned = !transform.empty() && std::regex_match(transform, m, turn);
     EXPECT_TRUE(transform.empty() || turned) << transform;
     t.upward = turned;
     double cx = turned ? std::stod(m[1].str()) : 0, cy = turned ? std::stod(m[2].str()) : 0;
@@ -71,11 +79,19 @@ DrawnText textOf(const std::string& tag, const std::string& content) {
 
 Drawing drawingOf(const std::string& svg) {
     Drawing d;
-    std::regex element("<(text|line|polyline|polygon|g|/g)\\b([^>]*)>");
     DrawnPin* pin = nullptr;
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-         it != std::sregex_iterator(); ++it) {
-        std::string kind = (*it)[1].str(), tag = (*it)[0].str();
+    for (size_t open = svg.find('<'); open != std::string::npos; open = svg.find('<', open + 1)) {
+        size_t close = svg.find('>', open);
+        if (close == std::string::npos) {
+            break;
+        }
+        size_t nameEnd = svg.find_first_of(" \t\r\n/>", open + 2);
+        std::string kind = svg.substr(open + 1, nameEnd - open - 1);
+        if (kind != "text" && kind != "line" && kind != "polyline" && kind != "polygon" &&
+            kind != "g" && kind != "/g") {
+            continue;
+        }
+        std::string tag = svg.substr(open, close + 1 - open);
         if (kind == "g") {
             if (attrOf(tag, "class").rfind("pin", 0) == 0) {
                 d.pins.emplace_back();
@@ -114,7 +130,7 @@ Drawing drawingOf(const std::string& svg) {
                 pin->lines.push_back(l);
             }
         } else {
-            size_t start = static_cast<size_t>(it->position() + it->length());
+            size_t start = close + 1;
             std::string content = svg.substr(start, svg.find("</text>", start) - start);
             d.texts.push_back(textOf(tag, content));
             if (pin) {
