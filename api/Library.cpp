@@ -41,6 +41,8 @@ LibrarySummary summaryOf(const lib::BatchSummary& s) {
     out.schematics = s.schematics;
     out.links = s.links;
     out.seconds = s.seconds;
+    out.stoppedBy = s.stoppedBy;
+    out.notDone = s.notDone;
     return out;
 }
 
@@ -58,6 +60,7 @@ Expected<LibrarySummary> convertLibrary(const LibraryOptions& options,
     batch.hidden = options.hidden;
     batch.kicadScale = options.kicadScale;
     batch.strict = options.strict;
+    batch.stop = options.stop;
 
     lib::BatchEvents inner;
     inner.started = events.started;
@@ -104,6 +107,8 @@ std::string formatSummary(const LibrarySummary& s) {
     summary.schematics = s.schematics;
     summary.links = s.links;
     summary.seconds = s.seconds;
+    summary.stoppedBy = s.stoppedBy;
+    summary.notDone = s.notDone;
     return lib::formatSummary(summary);
 }
 

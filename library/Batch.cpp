@@ -49,6 +49,10 @@ std::string shownPath(const std::string& shownRoot, const fs::path& rel) {
     return (fs::path(shownRoot) / rel).string();
 }
 
+bool stopRequested(const BatchOptions& options) {
+    return options.stop != nullptr && options.stop->load(std::memory_order_relaxed) != 0;
+}
+
 /// Builds the output of one file in the format asked (a KiCad symbol into
 /// kicadSymbol, the rest into data); false with error set.
 bool convertOne(const std::string& inputPath, const BatchOptions& options,
@@ -102,6 +106,7 @@ struct Job {
 
     /// Counts a file done and tells the caller; mutex must be held.
     void stepLocked() {
+        ++finished;
         if (events.step) {
             events.step();
         }
@@ -116,6 +121,7 @@ struct Job {
     std::atomic<std::size_t> next{0};
     std::mutex mutex; // guards the members below and the calls of events
     BatchSummary counts;
+    std::size_t finished = 0;            // candidate files done, written or not
     std::set<fs::path> checkedFolders;   // output folders made and found sound
     std::unique_ptr<KicadFolders> kicad; // the libraries of a KiCad run, written at the end
 };
@@ -199,7 +205,7 @@ bool prepareFolder(Job& job, const fs::path& parent, std::string& error) {
 
 void work(Job& job) {
     const BatchOptions& options = job.options;
-    while (true) {
+    while (!stopRequested(options)) {
         std::size_t k = job.next.fetch_add(1, std::memory_order_relaxed);
         if (k >= job.files.size()) {
             return;
@@ -239,6 +245,9 @@ void work(Job& job) {
                     (item.warnings == 1 ? " warning" : " warnings") +
                     " and --strict: nothing written";
         }
+        if (stopRequested(options)) {
+            return; // in flight when the stop came: not written, not counted
+        }
         if (ok && job.kicad) {
             // Written with the other symbols of its folder once all are read.
             item.output = relativeText(job.kicad->libraryOf(rel));
@@ -253,7 +262,10 @@ void work(Job& job) {
             outRel.replace_filename(outputNameFor(rel.filename().string(), options.format));
             fs::path out = fs::path(options.outputDir) / outRel;
             ok = prepareOutput(job, out, error) &&
-                 writeFileAtomic(out.string(), data, inputPath, error);
+                 writeFileAtomic(out.string(), data, inputPath, error, options.stop);
+            if (!ok && stopRequested(options)) {
+                return; // its temporary file is gone, and the file stays as it was
+            }
             if (ok) {
                 item.output = relativeText(outRel);
             } else if (error.find(out.string()) == std::string::npos) {
@@ -380,6 +392,8 @@ void walkLibrary(const fs::path& root, const std::string& shownRoot, LibraryWalk
             std::error_code sec;
             fs::file_status status = entry.symlink_status(sec);
             if (sec) {
+                out.errors.push_back(
+                    {shownPath(shownRoot, rel), "cannot read: " + sec.message(), true});
                 continue;
             }
             fs::path real;
@@ -397,6 +411,8 @@ void walkLibrary(const fs::path& root, const std::string& shownRoot, LibraryWalk
                 }
                 status = fs::status(real, sec);
                 if (sec) {
+                    out.errors.push_back(
+                        {shownPath(shownRoot, rel), "cannot read: " + sec.message(), true});
                     continue;
                 }
             }
@@ -439,6 +455,9 @@ std::string formatSummary(const BatchSummary& s) {
                 std::to_string(s.schematics) +
                 (s.schematics == 1 ? " schematic sheet, " : " schematic sheets, ") +
                 std::to_string(s.links) + " symbolic links)";
+    }
+    if (s.stoppedBy != 0) {
+        text += "; interrupted: " + std::to_string(s.notDone) + " files not done";
     }
     return text;
 }
@@ -523,6 +542,20 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
             events.note(note);
         }
     }
+    // Before any file of this run is written: what a killed run left in the
+    // folders this run writes to goes, and the user hears of each file.
+    std::set<fs::path> outFolders{fs::path()};
+    for (const fs::path& file : walk.files) {
+        outFolders.insert(file.parent_path());
+    }
+    for (const fs::path& folder : outFolders) {
+        for (const std::string& name : removeStaleTemporaries(outRoot / folder)) {
+            if (events.note) {
+                events.note({shownPath(options.outputDir, folder / name),
+                             "removed this temporary file, which an interrupted run left", false});
+            }
+        }
+    }
 
     Job job(options, events, havePinTable ? &pinTable : nullptr, inRoot, outRoot, order);
     job.counts.started = true;
@@ -548,14 +581,19 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
             t.join();
         }
     }
-    if (job.kicad) {
+    // A library of part of a folder would replace one that holds all of it.
+    if (job.kicad && !stopRequested(options)) {
         writeKicadLibraries(job);
     }
 
+    if (stopRequested(options)) {
+        job.counts.stoppedBy = options.stop->load();
+        job.counts.notDone = walk.files.size() - job.finished;
+    }
     job.counts.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result.summary = job.counts;
-    if (job.counts.read == 0 && job.counts.failed == 0) {
+    if (job.counts.read == 0 && job.counts.failed == 0 && job.counts.stoppedBy == 0) {
         // An empty result would look like a library that lost its symbols.
         if (!outputExisted) {
             fs::remove(options.outputDir, ec); // made for this run, and still empty

@@ -1,6 +1,7 @@
 // Converting a whole library folder in parallel.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct BatchOptions {
     double kicadScale = 0.254;       ///< KiCad: millimetres per file unit (usable)
     /// A file with messages fails and is not written (the command's --strict).
     bool strict = false;
+    /// When given and it becomes non-zero (a signal's number, say), the run
+    /// hands out no more files, writes none of those in flight (nothing of
+    /// them is left in the output folder) and ends with summary.stoppedBy set.
+    const std::atomic<int>* stop = nullptr;
 };
 
 } // namespace tarvex::lib

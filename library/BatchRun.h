@@ -35,13 +35,15 @@ struct BatchItem {
 };
 
 /// A symbolic link that the walk skipped, a folder or file it could not read,
-/// or a file that a folder run skipped.
+/// a file that a folder run skipped, or a temporary file of an interrupted run
+/// that it removed.
 struct BatchNote {
-    std::string path;   ///< as the user would name it: the input folder, then the path in it
+    std::string path;   ///< as the user would name it: the input (or output) folder, then the path
     std::string text;   ///< what happened
     bool error = false; ///< an unreadable folder or file (counts as a failure)
     /// A file that is not a symbol file, or a schematic sheet; text says which
-    /// and why. Else (and not error) a skipped link.
+    /// and why. Else (and not error) a skipped link, or a removed temporary
+    /// file.
     bool skipped = false;
 };
 
@@ -70,6 +72,10 @@ struct BatchSummary {
     double seconds = 0;
     /// False when the run was refused before it looked at any file.
     bool started = false;
+    /// The stop flag's value when the run stopped early (BatchOptions::stop); 0 when it ran to
+    /// the end.
+    int stoppedBy = 0;
+    std::size_t notDone = 0; ///< candidate files not looked at, or in flight and not written
 };
 
 /// The candidate files of a library folder, found by walkLibrary.
@@ -79,7 +85,7 @@ struct LibraryWalk {
     /// A symbolic link that leads out of the folder or nowhere; such links
     /// are skipped.
     std::vector<BatchNote> skippedLinks;
-    /// A folder that could not be read.
+    /// A folder, or the entry of a file, that could not be read.
     std::vector<BatchNote> errors;
 };
 

@@ -6,6 +6,7 @@
 #include "tarvex/Error.h"
 #include "tarvex/Export.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -34,6 +35,11 @@ struct LibraryOptions {
     bool hidden = false;             ///< SVG: draw hidden properties and pins too
     double kicadScale = 0.254;       ///< KiCad: millimetres per file unit
     bool strict = false;             ///< a file with messages fails and is not written
+    /// When given and it becomes non-zero (a signal handler may set it: it is
+    /// lock-free), the run hands out no more files, writes none of those in
+    /// flight and leaves nothing of them in the output folder, and returns
+    /// the summary so far with stoppedBy set to the flag's value.
+    const std::atomic<int>* stop = nullptr;
 };
 
 /// What a folder run says about one symbol file that it read.
@@ -53,14 +59,15 @@ struct LibraryItem {
 };
 
 /// A symbolic link that a folder run skipped, a folder or file it could not
-/// read, or a file it skipped.
+/// read, a file it skipped, or a temporary file that an interrupted run left
+/// in the output folder and that this run removed.
 struct LibraryNote {
-    std::string path; ///< the input folder, then the path in it
+    std::string path; ///< the input (or output) folder, then the path in it
     std::string text;
     bool error = false; ///< an unreadable folder or file (a failure)
     /// A file that is not a symbol file, or a schematic sheet; text says which
     /// and why ("not a symbol file: it is empty"). Else (and not error) a
-    /// skipped link.
+    /// skipped link, or a removed temporary file.
     bool skipped = false;
 };
 
@@ -74,6 +81,8 @@ struct LibrarySummary {
     std::size_t schematics = 0; ///< schematic sheets, skipped
     std::size_t links = 0;      ///< symbolic links skipped
     double seconds = 0;
+    int stoppedBy = 0;       ///< LibraryOptions::stop's value when the run stopped early, else 0
+    std::size_t notDone = 0; ///< candidate files not looked at, or in flight and not written
 
     /// True when a file failed or, under strict, had messages.
     bool failedRun(bool strict) const { return failed > 0 || (strict && warned > 0); }

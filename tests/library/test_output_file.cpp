@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tarvex::lib;
 namespace fs = std::filesystem;
@@ -179,4 +183,96 @@ TEST(CliOutput, StandardOutputThatCannotBeWrittenFails) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(clitest::readFile(dir.file("err")).find("standard output: cannot write"),
               std::string::npos);
+}
+
+// The file beside the target is never longer than the target's own name
+// allows: names up to the system's limit are written, one past it is refused
+// for what it is.
+TEST(CliOutput, WritesEveryNameThatFits) {
+    clitest::TempDir dir;
+    for (std::size_t length : {1u, 200u, 230u, 231u, 236u, 250u, 254u, 255u}) {
+        std::string name(length, 'n');
+        name.replace(0, 3, "\xc3\xa9x"); // a name need not be ASCII
+        std::string error;
+        ASSERT_TRUE(writeFileAtomic(dir.file(name), "V 51\nE\n", "", error))
+            << length << ": " << error;
+        EXPECT_EQ(clitest::readFile(dir.file(name)), "V 51\nE\n") << length;
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name}) << length;
+        fs::remove(dir.file(name));
+    }
+    std::string error;
+    EXPECT_FALSE(writeFileAtomic(dir.file(std::string(256, 'n')), "x", "", error));
+    EXPECT_NE(error.find("too long"), std::string::npos) << error;
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST(CliOutput, TellsItsTemporaryNamesFromOtherNames) {
+    const struct {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        {".and2.1.tarvex-0123456789abcdef", true},
+        {".tarvex-0123456789abcdef", true},
+        {".x.svg.tarvex-ffffffffffffffff", true},
+        {".and2.1.tmp-0123456789abcd", true},      // the form of earlier versions
+        {"and2.1.tarvex-0123456789abcdef", false}, // not hidden: the user's
+        {".and2.1.tarvex-0123456789ABCDEF", false},
+        {".and2.1.tarvex-0123456789abcde", false},
+        {".and2.1.tarvex-0123456789abcdef.1", false},
+        {".tmp-0123456789abcd", false},
+        {".and2.1.tmp-0123456789abcg", false},
+        {".and2.1", false},
+        {"and2.1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isTemporaryName(c.name), c.temporary) << c.name;
+    }
+}
+
+// What a killed writer left goes; a file whose writer is still at work (its
+// lock held, here by this test), a fresh file of the earlier form, and files
+// that only look alike stay.
+TEST(CliOutput, RemovesOnlyTheTemporariesNoWriterHolds) {
+    clitest::TempDir dir;
+    const std::string stale = ".and2.1.tarvex-00000000000000aa";
+    const std::string staleShort = ".tarvex-00000000000000bb";
+    const std::string held = ".nand2.1.tarvex-00000000000000cc";
+    const std::string oldStale = ".opamp.1.tmp-000000000000dd";
+    const std::string oldFresh = ".npn.1.tmp-000000000000ee";
+    const std::vector<std::string> others = {"and2.1", ".and2.1", "x.tarvex-00000000000000aa"};
+    for (const std::string& name : {stale, staleShort, held, oldStale, oldFresh}) {
+        clitest::writeFile(dir.file(name), "half a fi");
+    }
+    for (const std::string& name : others) {
+        clitest::writeFile(dir.file(name), "mine\n");
+    }
+    fs::create_directory(dir.file(".sub.tarvex-00000000000000ff"));
+    fs::last_write_time(dir.file(oldStale),
+                        fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    int fd = ::open(dir.file(held).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    std::vector<std::string> removed = removeStaleTemporaries(dir.path());
+    ::close(fd);
+    std::vector<std::string> expected = {oldStale, stale, staleShort};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    std::vector<std::string> left = others;
+    left.insert(left.end(), {held, oldFresh, ".sub.tarvex-00000000000000ff"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(namesIn(dir.path()), left);
+}
+
+// A stop that comes before the rename leaves the old file and nothing else.
+TEST(CliOutput, AStoppedWriteLeavesTheFileAsItWas) {
+    clitest::TempDir dir;
+    std::string path = dir.file("out.1");
+    clitest::writeFile(path, "older output\n");
+    std::atomic<int> stop{2};
+    std::string error;
+    EXPECT_FALSE(writeFileAtomic(path, std::string(3 << 20, 'x'), "", error, &stop));
+    EXPECT_EQ(error, "interrupted");
+    EXPECT_EQ(clitest::readFile(path), "older output\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.1"});
 }

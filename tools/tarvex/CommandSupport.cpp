@@ -5,14 +5,67 @@
 #include "Progress.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
 
 namespace tarvex::cli {
+
+namespace {
+
+// The signal that asked a folder run to stop, or 0.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void onStopSignal(int signal) {
+    stopSignal.store(signal);
+}
+
+/// While it lives, SIGINT and SIGTERM ask the folder run to stop (it then
+/// cleans up and reports) instead of killing the process. A second signal
+/// kills at once: the handler is reset when it runs, and the next run
+/// removes what that leaves.
+class StopOnSignals {
+  public:
+    StopOnSignals() {
+        stopSignal.store(0);
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~StopOnSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+std::string signalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
+
+} // namespace
 
 void addSettingsOption(CLI::App& cmd, std::string& path) {
     cmd.add_option("--settings", path,
@@ -129,19 +182,31 @@ int runFolder(const char* command, const LibraryOptions& library, const Run& run
     };
     events.step = [&] { progress->step(); };
 
-    Expected<LibrarySummary> done = convertLibrary(library, events);
+    LibraryOptions stoppable = library;
+    stoppable.stop = &stopSignal;
+    Expected<LibrarySummary> done = [&] {
+        StopOnSignals signals;
+        return convertLibrary(stoppable, events);
+    }();
     if (!done) {
         printError(done.error().message);
         return done.error().kind == Error::Refused ? ExitUsage : ExitFailed;
     }
     progress->finish();
+    if (summary != nullptr) {
+        *summary = *done;
+    }
+    if (done->stoppedBy != 0) {
+        // Said even under --quiet: the user should know what was not done.
+        std::string line = "tarvex: " + library.input + ": stopped by " +
+                           signalName(done->stoppedBy) + ": " + formatSummary(*done) + "\n";
+        std::fputs(line.c_str(), stderr);
+        return 128 + done->stoppedBy;
+    }
     if (!run.quiet) {
         std::string line = "tarvex: " + library.input + ": " + formatSummary(*done) + "\n";
         line += sameWarningLines(sameWarnings);
         std::fputs(line.c_str(), stderr);
-    }
-    if (summary != nullptr) {
-        *summary = *done;
     }
     return done->failedRun(run.strict) ? ExitFailed : ExitOk;
 }

@@ -32,8 +32,8 @@ int runGallery(const GalleryOptions& options, const Run& run) {
     int status = runFolder(
         "gallery", library, run, [&items](const LibraryItem& item) { items.push_back(item); },
         &summary);
-    if (!summary) {
-        return status; // refused before anything was read
+    if (!summary || summary->stoppedBy != 0) {
+        return status; // refused before anything was read, or interrupted: no page
     }
     if (summary->read == 0) {
         // A page of no cards would look like a library that lost its symbols;
