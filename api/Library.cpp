@@ -50,6 +50,11 @@ LibrarySummary summaryOf(const lib::BatchSummary& s) {
 
 Expected<LibrarySummary> convertLibrary(const LibraryOptions& options,
                                         const LibraryEvents& events) {
+    if (options.jobs < 0 || options.jobs > maxLibraryJobs) {
+        return Error{std::to_string(options.jobs) + " threads: give 1 to " +
+                         std::to_string(maxLibraryJobs) + ", or 0 for one per core",
+                     Error::Refused};
+    }
     lib::BatchOptions batch;
     batch.inputDir = options.input;
     batch.outputDir = options.output;

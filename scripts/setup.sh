@@ -6,7 +6,9 @@ packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libclang-rt-dev
           libexpat1-dev # the fuzz target of the drawing checks each picture with an XML parser
           librsvg2-bin zlib1g-dev # the tests rasterise pictures and read the PNGs back
-          libmimalloc-dev) # the programs allocate with mimalloc
+          libmimalloc-dev # the programs allocate with mimalloc
+          help2man pkgconf man-db # man pages, and the test of a project built on the installed library
+          zsh) # the completion tests check the zsh script
 # The browser test of the gallery runs when chromium is there; install it on request.
 if [[ "${TARVEX_WITH_BROWSER:-0}" == 1 ]]; then
   packages+=(chromium)

@@ -14,6 +14,9 @@
 
 namespace tarvex {
 
+/// The most threads a folder run takes.
+inline constexpr int maxLibraryJobs = 256;
+
 /// What a folder run writes for each symbol file.
 enum class OutputFormat {
     ViewLogic, ///< the symbol file again, under its own name
@@ -29,7 +32,7 @@ struct LibraryOptions {
     std::string input;  ///< the library folder
     std::string output; ///< the output folder, which mirrors its tree; not inside input
     OutputFormat format = OutputFormat::ViewLogic;
-    int jobs = 0;                    ///< threads; 0 means one per core
+    int jobs = 0;                    ///< threads, up to maxLibraryJobs; 0 means one per core
     std::vector<std::string> ignore; ///< body properties to leave out
     std::string pinTable;            ///< ViewLogic: a CSV pin-number table, or empty
     bool hidden = false;             ///< SVG: draw hidden properties and pins too
@@ -100,9 +103,9 @@ struct LibraryEvents {
 /// Converts every symbol file under options.input into options.output. Fails
 /// before it reads any file when the input is not a folder, the pin table
 /// cannot be read or the output folder cannot be made (Error::Failed), or
-/// when there is no output folder or it lies inside the input
-/// (Error::Refused). A folder without any symbol file fails too, after its
-/// notes, with a hint (Error::Failed); an output folder made for it is
+/// when there is no output folder, it lies inside the input, or jobs is out of
+/// range (Error::Refused). A folder without any symbol file fails too, after
+/// its notes, with a hint (Error::Failed); an output folder made for it is
 /// removed again. The settings in use apply (see useSettingsFile).
 TARVEX_PUBLIC Expected<LibrarySummary> convertLibrary(const LibraryOptions& options,
                                                       const LibraryEvents& events = {});

@@ -213,7 +213,7 @@ void addCheckCommand(CLI::App& app, Run& run) {
         ->type_name("OUT");
     addSettingsOption(*cmd, options->settings);
     addIgnoreOption(*cmd, options->ignore);
-    addJobsOption(*cmd, options->jobs, "Threads for a folder (default 0: one per core)");
+    addJobsOption(*cmd, options->jobs, "Threads for a folder (default: one per core)");
     cmd->footer("Exit status: 0 no warnings (notes allowed; with --strict, not even notes), 1 "
                 "warnings, or a file that could not be checked, 2 bad command line.\n\n"
                 "Examples:\n"

@@ -83,7 +83,17 @@ void addIgnoreOption(CLI::App& cmd, std::vector<std::string>& names) {
 }
 
 void addJobsOption(CLI::App& cmd, int& jobs, const std::string& text) {
-    cmd.add_option("-j,--jobs", jobs, text)->type_name("N")->check(CLI::NonNegativeNumber);
+    const std::string range = "1 to " + std::to_string(maxLibraryJobs);
+    CLI::Validator threads(
+        [range](std::string& value) -> std::string {
+            int n = 0;
+            if (!CLI::detail::lexical_cast(value, n) || n < 1 || n > maxLibraryJobs) {
+                return "threads must be " + range + ", not " + value;
+            }
+            return {};
+        },
+        "");
+    cmd.add_option("-j,--jobs", jobs, text + "; " + range)->type_name("N")->check(threads);
 }
 
 void addHiddenFlag(CLI::App& cmd, bool& hidden) {

@@ -31,5 +31,8 @@ void addConvertCommand(CLI::App& app, Run& run);
 void addRenderCommand(CLI::App& app, Run& run);
 void addGalleryCommand(CLI::App& app, Run& run);
 void addCheckCommand(CLI::App& app, Run& run);
+/// Adds `completion`, which prints a completion script made from app as it
+/// stands when the command runs.
+void addCompletionCommand(CLI::App& app, Run& run);
 
 } // namespace tarvex::cli

@@ -77,7 +77,7 @@ void addConvertCommand(CLI::App& app, Run& run) {
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"viewlogic", "json", "svg", "kicad"}));
     addKicadScaleOption(*cmd, options->kicadScale);
-    addJobsOption(*cmd, options->jobs, "Threads for a folder (default 0: one per core)");
+    addJobsOption(*cmd, options->jobs, "Threads for a folder (default: one per core)");
     cmd->footer("Exit status: 0 converted (warnings allowed), 1 input unreadable or output not "
                 "written (or any warning with --strict), 2 bad command line.\n\n"
                 "Examples:\n"

@@ -74,7 +74,7 @@ void addGalleryCommand(CLI::App& app, Run& run) {
         ->type_name("OUTDIR")
         ->required();
     addHiddenFlag(*cmd, options->hidden);
-    addJobsOption(*cmd, options->jobs, "Threads (default 0: one per core)");
+    addJobsOption(*cmd, options->jobs, "Threads (default: one per core)");
     addSettingsOption(*cmd, options->settings);
     addIgnoreOption(*cmd, options->ignore);
     cmd->footer("Exit status: 0 every symbol drawn (warnings allowed), 1 a symbol could not be "

@@ -38,7 +38,7 @@ void addImportCommand(CLI::App& app, Run& run) {
         ->type_name("OUT.json");
     addSettingsOption(*cmd, options->settings);
     addIgnoreOption(*cmd, options->ignore);
-    addJobsOption(*cmd, options->jobs, "Threads for a folder (default 0: one per core)");
+    addJobsOption(*cmd, options->jobs, "Threads for a folder (default: one per core)");
     cmd->footer("Exit status: 0 imported (warnings allowed), 1 input unreadable or output not "
                 "written (or any warning with --strict), 2 bad command line.\n\n"
                 "Examples:\n"

@@ -49,7 +49,7 @@ void addRenderCommand(CLI::App& app, Run& run) {
     addHiddenFlag(*cmd, options->hidden);
     addSettingsOption(*cmd, options->settings);
     addIgnoreOption(*cmd, options->ignore);
-    addJobsOption(*cmd, options->jobs, "Threads for a folder (default 0: one per core)");
+    addJobsOption(*cmd, options->jobs, "Threads for a folder (default: one per core)");
     cmd->footer("Exit status: 0 drawn (warnings allowed), 1 input unreadable or output not "
                 "written (or any warning with --strict), 2 bad command line.\n\n"
                 "Examples:\n"

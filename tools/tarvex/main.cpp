@@ -1,4 +1,5 @@
 // tarvex: imports, checks, converts and draws ViewLogic ASCII symbols.
+#include "CommandLine.h"
 #include "Commands.h"
 
 #include "tarvex/Version.h"
@@ -7,11 +8,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 int main(int argc, char** argv) {
     using namespace tarvex::cli;
-    CLI::App app{"tarvex: read, check, convert and draw ViewLogic ASCII symbol files"};
-    app.set_version_flag("--version", std::string("tarvex ") + tarvex::version());
+    // Named here, so that usage lines and messages say "tarvex" however it was started.
+    CLI::App app{"tarvex: read, check, convert and draw ViewLogic ASCII symbol files", "tarvex"};
+    app.formatter(std::make_shared<WrappingFormatter>(terminalWidth()));
+    app.set_version_flag("-V,--version", std::string("tarvex ") + tarvex::version());
     app.require_subcommand(1);
     app.fallthrough();
 
@@ -31,6 +35,7 @@ int main(int argc, char** argv) {
     addRenderCommand(app, run);
     addGalleryCommand(app, run);
     addCheckCommand(app, run);
+    addCompletionCommand(app, run);
 
     try {
         app.parse(argc, argv);
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "tarvex: %s\n", e.what());
+        std::fprintf(stderr, "tarvex: %s\n", describeParseError(app, e).c_str());
         return ExitUsage;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tarvex: %s\n", e.what());
