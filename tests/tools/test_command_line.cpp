@@ -144,7 +144,7 @@ TEST(CommandLine, BashCompletesCommandsOptionsAndChoices) {
     const Case cases[] = {
         {{"tarvex", "con"}, "convert"},
         {{"tarvex", "-q", "re"}, "records render"},
-        {{"tarvex", "convert", "x.1", "--to", ""}, "viewlogic json svg"},
+        {{"tarvex", "convert", "x.1", "--to", ""}, "viewlogic json svg kicad"},
         {{"tarvex", "convert", "x.1", "--p"}, "--pin-table"},
         {{"tarvex", "render", "--h"}, "--help --hidden"},
         {{"tarvex", "gallery", "lib", "--s"}, "--settings --strict"},
@@ -167,7 +167,7 @@ TEST(CommandLine, ZshScriptIsSoundAndCoversEveryCommand) {
         EXPECT_NE(script.out.find(std::string("        ") + command + ")\n"), std::string::npos)
             << command;
     }
-    EXPECT_NE(script.out.find("'--to[What to write]: :(viewlogic json svg)'"), std::string::npos);
+    EXPECT_NE(script.out.find("'--to[What to write]: :(viewlogic json svg kicad)'"), std::string::npos);
     clitest::TempDir dir;
     clitest::writeFile(dir.file("_tarvex"), script.out);
     EXPECT_EQ(std::system(("zsh -n " + dir.file("_tarvex")).c_str()), 0);
