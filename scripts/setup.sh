@@ -17,6 +17,7 @@ fi
 # schematic editor, on a private X server; install them on request.
 if [[ "${TARVEX_WITH_KICAD:-0}" == 1 ]]; then
   packages+=(kicad xvfb xdotool xclip python3)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
@@ -25,15 +26,25 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-if ((${#missing[@]} == 0)); then
-  exit 0
+if ((${#missing[@]} > 0)); then
+  echo "setup: installing ${missing[*]}" >&2
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then
+    sudo_cmd=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-echo "setup: installing ${missing[*]}" >&2
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then
-  sudo_cmd=(sudo)
+# The KiCad test parses every library with a second reader too: kicadts from
+# the npm registry, at a fixed version, kept in build/kicadts.
+if [[ "${TARVEX_WITH_KICAD:-0}" == 1 ]]; then
+  kicadts="$(cd "$(dirname "$0")/.." && pwd)/build/kicadts"
+  if [[ ! -f "$kicadts/node_modules/kicadts/package.json" ]]; then
+    echo "setup: installing kicadts into $kicadts" >&2
+    mkdir -p "$kicadts"
+    npm install --prefix "$kicadts" --no-save --no-audit --no-fund --loglevel=error \
+      kicadts@0.0.58 >/dev/null
+  fi
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -17,8 +17,15 @@ model) is first written with `BIN export PATH --to kicad`, and any other PATH
 (a symbol file or a folder of them) with `BIN convert PATH --to kicad`.
 --generated adds a folder of inputs too large or too oddly named to keep as
 fixtures: ten thousand pins, huge coordinates, names KiCad escapes.
+Before KiCad, a second reader from the npm registry, kicadts, parses every
+library too (second_reader.mjs), and the symbols, units and pins it finds must
+be the ones this script finds. It is looked for in TARVEX_KICADTS (a
+node_modules folder) or build/kicadts/node_modules, where
+`TARVEX_WITH_KICAD=1 bash scripts/setup.sh` installs it.
+
 Exit status: 0 read, 1 refused or not converted, 77 KiCad, Xvfb, xdotool or
-xclip missing (a failure instead when TARVEX_REQUIRE_KICAD=1).
+xclip missing (a failure instead when TARVEX_REQUIRE_KICAD=1, which also
+requires kicadts).
 """
 
 import argparse
@@ -158,6 +165,55 @@ def read_library(path, nickname):
         item = item.replace("(symbol " + name_tok, "(symbol " + quote(nickname + ":" + name), 1)
         symbols.append(LibSymbol(path, nickname, name, item, text.count("\n", 0, start) + 1))
     return symbols
+
+
+def pins_of(path):
+    """[symbol, unit, type, shape, name, number] of every pin of a library, a
+    row of blanks before each symbol's pins."""
+    with open(path, encoding="utf-8") as f:
+        tree = parse(f.read())
+    rows = []
+    for symbol in tree:
+        if not (isinstance(symbol, list) and symbol[0] == "symbol"):
+            continue
+        name = unquote(symbol[1])
+        rows.append([name, "", "", "", "", ""])
+        for unit in symbol:
+            if not (isinstance(unit, list) and unit[0] == "symbol"):
+                continue
+            for pin in unit:
+                if isinstance(pin, list) and pin[0] == "pin":
+                    label = next(i for i in pin if isinstance(i, list) and i[0] == "name")
+                    number = next(i for i in pin if isinstance(i, list) and i[0] == "number")
+                    rows.append([name, unquote(unit[1]), pin[1], pin[2], unquote(label[1]),
+                                 unquote(number[1])])
+    return rows
+
+
+def second_reader(libraries):
+    """None when kicadts read every library as this script does, else why not;
+    "" when kicadts is not installed."""
+    script = os.path.dirname(os.path.abspath(__file__))
+    modules = os.environ.get("TARVEX_KICADTS") or os.path.join(
+        script, "..", "..", "build", "kicadts", "node_modules")
+    if shutil.which("node") is None or not os.path.isdir(os.path.join(modules, "kicadts")):
+        return ""
+    r = subprocess.run(["node", os.path.join(script, "second_reader.mjs"), modules] + libraries,
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        return "kicadts failed: " + r.stderr.strip()[-2000:]
+    for line in r.stdout.splitlines():
+        found = json.loads(line)
+        if "error" in found:
+            return "kicadts refused %s: %s" % (found["file"], found["error"])
+        ours = pins_of(found["file"])
+        if found["symbols"] != ours:
+            for k, (a, b) in enumerate(zip(found["symbols"], ours)):
+                if a != b:
+                    return "%s: kicadts read %r where this script reads %r" % (found["file"], a, b)
+            return "%s: kicadts read %d rows, this script %d" % (
+                found["file"], len(found["symbols"]), len(ours))
+    return None
 
 
 # --- the schematic -----------------------------------------------------------
@@ -432,6 +488,18 @@ def main():
                                     if f.endswith(".kicad_sym"))
         else:
             libraries.append(out)
+
+    problem = second_reader(libraries)
+    if problem:
+        print("kicad_open: " + problem, file=sys.stderr)
+        return 1
+    if problem == "":
+        if os.environ.get("TARVEX_REQUIRE_KICAD") == "1":
+            print("kicad_open: kicadts is not installed (TARVEX_REQUIRE_KICAD=1)", file=sys.stderr)
+            return 1
+        print("kicad_open: kicadts not installed; the second reader is skipped", file=sys.stderr)
+    else:
+        print("kicad_open: kicadts read the %d libraries as this script does" % len(libraries))
 
     symbols = []
     for k, lib in enumerate(libraries):
