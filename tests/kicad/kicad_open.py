@@ -10,7 +10,8 @@ two windows: "NAME [...] — Schematic Editor" (loaded) or "Error" (refused;
 its text, with line and offset, is read through the clipboard and mapped
 back to the library file and line).
 
-Usage: kicad_open.py [--tarvex BIN] [--generated] [--screenshot PNG] [--keep DIR] PATH...
+Usage: kicad_open.py [--tarvex BIN] [--generated] [--screenshot PNG] [--keep DIR]
+                     [--expect-refusal FILE:LINE] PATH...
 
 A PATH ending in .kicad_sym is opened as it is, one ending in .json (a symbol
 model) is first written with `BIN export PATH --to kicad`, and any other PATH
@@ -445,6 +446,9 @@ def main():
     ap.add_argument("--tarvex", help="the tarvex program, for paths that need converting")
     ap.add_argument("--screenshot", help="PNG of the schematic editor once loaded")
     ap.add_argument("--keep", help="folder to keep the converted libraries and the schematic in")
+    ap.add_argument("--expect-refusal", metavar="FILE:LINE",
+                    help="succeed only when KiCad refuses the libraries at this line of "
+                         "this library (a check of the check)")
     ap.add_argument("--generated", action="store_true",
                     help="also convert generated inputs (many pins, huge coordinates, odd names)")
     ap.add_argument("paths", nargs="+")
@@ -489,11 +493,14 @@ def main():
         else:
             libraries.append(out)
 
-    problem = second_reader(libraries)
+    # A library meant to be refused is KiCad's to refuse, not the second reader's.
+    problem = second_reader(libraries) if not args.expect_refusal else False
     if problem:
         print("kicad_open: " + problem, file=sys.stderr)
         return 1
-    if problem == "":
+    if problem is False:
+        pass
+    elif problem == "":
         if os.environ.get("TARVEX_REQUIRE_KICAD") == "1":
             print("kicad_open: kicadts is not installed (TARVEX_REQUIRE_KICAD=1)", file=sys.stderr)
             return 1
@@ -525,6 +532,20 @@ def main():
         xvfb.wait()
 
     units = sum(len(s.units) for s in symbols)
+    if args.expect_refusal:
+        m = re.search(r"line (\d+), offset (\d+)", message)
+        where = None
+        if state == "error" and m and int(m.group(1)) - 1 < len(origin):
+            where = origin[int(m.group(1)) - 1]
+        wanted_file, _, wanted_line = args.expect_refusal.rpartition(":")
+        if where and os.path.samefile(where[0], wanted_file) and where[1] == int(wanted_line):
+            print("kicad_open: KiCad refused %s:%d as expected: %s" % (where[0], where[1], message))
+            if not args.keep:
+                shutil.rmtree(work, ignore_errors=True)
+            return 0
+        print("kicad_open: expected KiCad to refuse %s, got %s %s %s" %
+              (args.expect_refusal, state, message, where), file=sys.stderr)
+        return 1
     if state == "loaded":
         print("kicad_open: KiCad read %d symbols (%d units) of %d libraries" %
               (len(symbols), units, len(libraries)))
