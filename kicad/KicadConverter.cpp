@@ -210,6 +210,10 @@ class Converter {
     void readGraphics();
     void addGraphic(const UxObject* object, std::vector<Graphic>& out);
     void addArc(const NqArc& arc, std::vector<Graphic>& out);
+    /// An arc of the circle at (cx, cy) of radius r (file units) from the
+    /// angle start, sweep radians counterclockwise (negative: clockwise).
+    void addCircleArc(double cx, double cy, double r, double start, double sweep,
+                      const Stroke& stroke, std::vector<Graphic>& out);
     void addText(const NqCommentText& text, std::vector<Graphic>& out);
     void readPins();
     void addPort(const NqPort& port);
@@ -466,11 +470,25 @@ void Converter::addArc(const NqArc& arc, std::vector<Graphic>& out) {
                 polylineOf({at(ax, ay), at(ax + bx, ay + by), at(ax + cx, ay + cy)}, stroke));
             return;
         }
-        Graphic g;
-        g.kind = Graphic::Kind::Arc;
-        g.points = {at(ax, ay), at(ax + bx, ay + by), at(ax + cx, ay + cy)};
-        g.stroke = stroke;
-        out.push_back(g);
+        // The sweep from a through b to c, counterclockwise positive.
+        double d = 2.0 * cross;
+        double ox = ax + (cy * bb - by * cc) / d, oy = ay + (bx * cc - cx * bb) / d;
+        double ta = std::atan2(ay - oy, ax - ox);
+        auto ccw = [&](double x, double y) {
+            double t = std::atan2(y - oy, x - ox) - ta;
+            return t < 0 ? t + 2 * std::numbers::pi : t;
+        };
+        double toC = ccw(ax + cx, ay + cy);
+        double sweep = ccw(ax + bx, ay + by) < toC ? toC : toC - 2 * std::numbers::pi;
+        if (std::fabs(sweep) <= std::numbers::pi) {
+            Graphic g;
+            g.kind = Graphic::Kind::Arc;
+            g.points = {at(ax, ay), at(ax + bx, ay + by), at(ax + cx, ay + cy)};
+            g.stroke = stroke;
+            out.push_back(g);
+            return;
+        }
+        addCircleArc(ox, oy, std::hypot(ax - ox, ay - oy), ta, sweep, stroke, out);
         return;
     }
     int cx = 0, cy = 0, rx = 0, ry = 0;
@@ -502,11 +520,8 @@ void Converter::addArc(const NqArc& arc, std::vector<Graphic>& out) {
         return at(cx + arx * std::cos(t), cy + ary * std::sin(t));
     };
     if (arx == ary && arx > 0) {
-        Graphic g;
-        g.kind = Graphic::Kind::Arc;
-        g.points = {point(start), point(start + sweep / 2), point(start + sweep)};
-        g.stroke = stroke;
-        out.push_back(g);
+        addCircleArc(cx, cy, arx, start * std::numbers::pi / 180.0,
+                     sweep * std::numbers::pi / 180.0, stroke, out);
         return;
     }
     // An elliptic arc: KiCad has none, so it is drawn as a polyline.
@@ -516,6 +531,23 @@ void Converter::addArc(const NqArc& arc, std::vector<Graphic>& out) {
         points.push_back(point(start + sweep * s / segments));
     }
     out.push_back(polylineOf(std::move(points), stroke));
+}
+
+void Converter::addCircleArc(double cx, double cy, double r, double start, double sweep,
+                             const Stroke& stroke, std::vector<Graphic>& out) {
+    // KiCad 6 draws a symbol's arc the short way between its ends whatever
+    // its middle point says, so an arc of more than half a turn is written
+    // as two halves.
+    int pieces = std::fabs(sweep) > std::numbers::pi + 1e-12 ? 2 : 1;
+    auto point = [&](double t) { return at(cx + r * std::cos(t), cy + r * std::sin(t)); };
+    for (int k = 0; k < pieces; ++k) {
+        double from = start + sweep * k / pieces, part = sweep / pieces;
+        Graphic g;
+        g.kind = Graphic::Kind::Arc;
+        g.points = {point(from), point(from + part / 2), point(from + part)};
+        g.stroke = stroke;
+        out.push_back(g);
+    }
 }
 
 void Converter::addText(const NqCommentText& text, std::vector<Graphic>& out) {

@@ -339,7 +339,19 @@ TEST(KicadGraphics, KeepTheirShapes) {
     EXPECT_EQ(body->all("polyline")[0]->one("stroke").one("width").num(1), 0.254);
     EXPECT_EQ(body->one("circle").one("stroke").one("type").str(1), "dash");
     EXPECT_EQ(body->one("circle").one("radius").num(1), 5.08);
-    ASSERT_EQ(body->all("arc").size(), 2u);
+    // The arc of three quarters of a turn is written as two halves, which
+    // KiCad draws as drawn (one arc of more than half a turn it draws the
+    // short way).
+    ASSERT_EQ(body->all("arc").size(), 3u);
+    const Sx& first = *body->all("arc")[1];
+    const Sx& second = *body->all("arc")[2];
+    EXPECT_EQ(first.one("start").num(1), 15.24);
+    EXPECT_EQ(first.one("start").num(2), 5.08);
+    EXPECT_EQ(first.one("end").num(1), 21.3721); // the circle's rightmost point
+    EXPECT_EQ(first.one("end").num(2), 7.62);
+    EXPECT_EQ(second.one("start").num(1), 21.3721);
+    EXPECT_EQ(second.one("end").num(1), 15.24);
+    EXPECT_EQ(second.one("end").num(2), 10.16);
     const Sx& arc = *body->all("arc")[0];
     EXPECT_EQ(arc.one("start").num(1), 0);
     EXPECT_EQ(arc.one("mid").num(1), 5.08);
