@@ -549,3 +549,33 @@ TEST(KicadLimits, HugeCoordinatesAndManyPins) {
     EXPECT_EQ(numbers.size(), 10000u);
     EXPECT_TRUE(c.messages.empty()) << messageTexts(c).substr(0, 500);
 }
+
+// What the file hides of every pin, the symbol hides: names (labels at
+// visibility 0) and numbers ("#" at visibility 0).
+TEST(KicadPins, HiddenNamesAndNumbersOfTheWholeSymbol) {
+    struct Case {
+        const char* sample;
+        bool namesHidden;
+        bool numbersHidden;
+    };
+    const Case cases[] = {
+        {"discrete/npn.1", true, true},
+        {"passive/resistor.1", true, false},
+        {"logic/latch8.2", false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sample);
+        std::string path = std::string(TARVEX_SOURCE_DIR) + "/samples/lib/" + k.sample;
+        Converted c = convert(clitest::readFile(path), path.substr(path.rfind('/') + 1));
+        ASSERT_TRUE(c.ok) << c.error;
+        const Sx& symbol = *c.symbols()[0];
+        EXPECT_EQ(symbol.one("pin_names").flag("hide"), k.namesHidden);
+        EXPECT_EQ(symbol.has("pin_numbers") && symbol.one("pin_numbers").flag("hide"),
+                  k.numbersHidden);
+        for (const Sx* pin : c.pins()) {
+            if (pin->str(1) != "power_in") {
+                EXPECT_FALSE(pin->flag("hide")) << pin->one("name").str(1);
+            }
+        }
+    }
+}
