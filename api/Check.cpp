@@ -1,6 +1,8 @@
 // The linter: checking a symbol file or a library.
 #include "tarvex/Check.h"
 
+#include "SymbolImpl.h"
+
 #include "tarvex/Version.h"
 
 #include "CheckList.h"
@@ -58,6 +60,7 @@ std::vector<CheckInfo> listChecks() {
 }
 
 Expected<CheckResult> checkSymbols(const std::string& path, const CheckOptions& options) {
+    useBuiltInSettingsUnlessSet();
     check::CheckOptions inner;
     if (options.grid < 1) {
         return Error{"the grid must be at least 1, not " + std::to_string(options.grid),

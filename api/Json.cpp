@@ -10,10 +10,12 @@
 namespace tarvex {
 
 std::string writeJson(const Symbol& symbol) {
+    useBuiltInSettingsUnlessSet();
     return lib::modelJsonText(symbol.impl().loaded);
 }
 
 Expected<Symbol> readJson(std::string_view text, const std::string& name) {
+    useBuiltInSettingsUnlessSet();
     nlohmann::json model;
     std::string error;
     if (!lib::parseJsonText(std::string(text), model, error)) {

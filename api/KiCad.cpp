@@ -12,6 +12,7 @@ bool isUsableKicadScale(double scale) {
 }
 
 Expected<std::string> writeKicad(Symbol& symbol, const KicadOptions& options) {
+    useBuiltInSettingsUnlessSet();
     if (!kicad::isUsableScale(options.scale)) {
         return Error{"the KiCad scale must lie within 0.001 to 100 mm per unit", Error::Refused};
     }

@@ -50,6 +50,7 @@ LibrarySummary summaryOf(const lib::BatchSummary& s) {
 
 Expected<LibrarySummary> convertLibrary(const LibraryOptions& options,
                                         const LibraryEvents& events) {
+    useBuiltInSettingsUnlessSet();
     if (options.jobs < 0 || options.jobs > maxLibraryJobs) {
         return Error{std::to_string(options.jobs) + " threads: give 1 to " +
                          std::to_string(maxLibraryJobs) + ", or 0 for one per core",

@@ -4,6 +4,12 @@
 #include "ModelJson.h"
 #include "Pipeline.h"
 #include "Settings.h"
+#include "SymbolImpl.h"
+
+#include "UxObjFind.h"
+#include "UxTreeNode.h"
+
+#include <mutex>
 
 namespace tarvex {
 
@@ -13,6 +19,18 @@ Expected<void> useSettingsFile(const std::string& path) {
         return Error{error};
     }
     return {};
+}
+
+void useBuiltInSettingsUnlessSet() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // An empty tree is the host's own start: nobody has set settings yet.
+        const UxTreeNode* root = UxObjFind::getSettings();
+        if (root == nullptr || root->getChildCount() == 0) {
+            std::string error;
+            lib::applySettings("", error);
+        }
+    });
 }
 
 std::string defaultSettingsText() {

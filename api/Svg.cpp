@@ -8,6 +8,7 @@
 namespace tarvex {
 
 std::string writeSvg(const Symbol& symbol, const SvgOptions& options) {
+    useBuiltInSettingsUnlessSet();
     lib::RenderOptions render;
     render.hidden = options.hidden;
     render.title = options.title.empty() ? symbol.cellName() : options.title;

@@ -94,6 +94,7 @@ std::string formatMessage(const Message& message) {
 }
 
 Expected<Symbol> readSymbolFile(const std::string& path, const ReadOptions& options) {
+    useBuiltInSettingsUnlessSet();
     std::error_code ec;
     // A pipe can be read only once: the import takes it as it comes.
     if (!std::filesystem::is_fifo(path, ec)) {
@@ -157,6 +158,7 @@ class TemporaryFile {
 
 Expected<Symbol> readSymbolText(std::string_view text, const std::string& name,
                                 const ReadOptions& options) {
+    useBuiltInSettingsUnlessSet();
     // The translator reads from a path, so the text goes through a file.
     TemporaryFile file;
     if (file.path().empty() || !file.write(text)) {

@@ -21,6 +21,11 @@ struct Symbol::Impl {
     std::string readPath;
 };
 
+/// Installs the built-in settings when no settings were set yet, so that a
+/// program that never calls useSettingsFile reads and writes as the command
+/// does. Every function that reads or writes a symbol calls it first.
+void useBuiltInSettingsUnlessSet();
+
 /// A symbol made of loaded, named file.
 Symbol makeSymbol(lib::LoadedSymbol loaded, std::string file);
 

@@ -27,6 +27,7 @@ Expected<PinTable> PinTable::load(const std::string& path) {
 }
 
 std::string writeViewLogic(Symbol& symbol, const ViewLogicOptions& options) {
+    useBuiltInSettingsUnlessSet();
     lib::LoadedSymbol& loaded = symbol.impl().loaded;
     return lib::exportSymbol(*loaded.symbol,
                              options.pinTable ? &options.pinTable->impl().table : nullptr,

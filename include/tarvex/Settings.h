@@ -14,6 +14,9 @@ namespace tarvex {
 /// and the place of the fault, when the file cannot be read or is not a
 /// settings file; the settings in use are then unchanged.
 ///
+/// Until it is called, the built-in settings apply, as they do in the
+/// command without --settings.
+///
 /// The settings are shared by the whole process: set them before reading or
 /// writing on other threads, not while.
 TARVEX_PUBLIC Expected<void> useSettingsFile(const std::string& path);
