@@ -3,6 +3,7 @@
 
 #include "JsonFile.h"
 #include "NqPort.h"
+#include "TarvexMessages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -143,8 +144,9 @@ PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
             numbers = splitBusNumbers(number);
             if (numbers.size() != members.size()) {
                 std::string count = std::to_string(members.size());
-                auto* message = new UxMessage("kxj", "901", port->getName()->getChar(),
-                                              number.c_str(), count.c_str());
+                auto* message =
+                    new UxMessage(kxj::catalogue, kxj::BusNumbersMismatch,
+                                  port->getName()->getChar(), number.c_str(), count.c_str());
                 message->setLine(port->getSourceLine());
                 status.addMessage(message);
                 numbers.clear();

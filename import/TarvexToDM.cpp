@@ -5,6 +5,7 @@
 #include "NqPort.h"
 #include "NqSymbol.h"
 #include "NqUtil.h"
+#include "TarvexMessages.h"
 #include "TarvexPin.h"
 #include "UxObjFind.h"
 #include "UxTypes.h"
@@ -428,7 +429,7 @@ void TarvexToDM::processBodyProp(int x, int y, int size, int rotation, int justi
         // A class that no table lists keeps its own text rather than
         // becoming IC unnoticed.
         if (!getClass(&value))
-            reportAtLine("248", lineNumber, fileValue);
+            reportAtLine(kxj::UnlistedPackageClass, lineNumber, fileValue);
         rewritten = value.str() != fileValue.str();
     } else if (name.compareNoCase("SIGNAL", false) == 0) {
         const int q = value.find(";", false);
@@ -656,7 +657,7 @@ void TarvexToDM::reportMessage(const char* number, const char* argument, int lin
     UxStatus* parseStatus = getStatus();
     if (parseStatus == nullptr)
         return;
-    auto* message = new UxMessage("kxj", number, argument);
+    auto* message = new UxMessage(kxj::catalogue, number, argument);
     message->setLine(line);
     parseStatus->addMessage(message);
 }
@@ -668,7 +669,7 @@ void TarvexToDM::reportAtLine(const char* number, int line, const char* text) {
     UxString lineText;
     lineText.format("%d", line);
     const char* path = inputStream != nullptr ? inputStream->getPath()->getChar() : "";
-    auto* message = new UxMessage("kxj", number, path, lineText.getChar(), text);
+    auto* message = new UxMessage(kxj::catalogue, number, path, lineText.getChar(), text);
     message->setLine(line);
     parseStatus->addMessage(message);
 }
@@ -751,7 +752,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     // The host sees the name as a C string, so a name that starts with a NUL
     // byte is as empty as one without bytes.
     if (pin.name.isEmpty(false) || pin.name.getChar()[0] == '\0') {
-        reportMessage("239", "", pin.line);
+        reportMessage(kxj::UnnamedPin, "", pin.line);
         pin.name = "pin_name";
     }
 
@@ -760,9 +761,9 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
         getPinType(&pinType, &listed);
         // The NC that a pin named NC gets by itself was not in the file.
         if (!listed && !filePinType.isEmpty(true))
-            reportAtLine("249", pinTypeLine, filePinType);
+            reportAtLine(kxj::UnlistedPinType, pinTypeLine, filePinType);
         if (pinType.compareNoCase("NC", false) != 0 && pin.name.compareNoCase("NC", false) == 0) {
-            reportMessage("319", pinType, pin.line);
+            reportMessage(kxj::NoConnectPinType, pinType, pin.line);
             pinType = "NC";
         }
     }

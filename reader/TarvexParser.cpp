@@ -1,6 +1,7 @@
 // The reader of ViewLogic ASCII symbol files.
 #include "TarvexParser.h"
 
+#include "TarvexMessages.h"
 #include "UxPoint.h"
 #include "UxTreeNode.h"
 
@@ -297,7 +298,8 @@ void TarvexParser::readBlockType(int type, UxStatus* rowStatus) {
     UxString line;
     line.format("%d", lineNumber);
     const char* path = inputStream != nullptr ? inputStream->getPath()->getChar() : "";
-    auto* message = new UxMessage("kxj", "247", path, line.getChar(), nullptr);
+    auto* message =
+        new UxMessage(kxj::catalogue, kxj::UnsupportedBlockType, path, line.getChar(), nullptr);
     message->setLine(lineNumber);
     target->addMessage(message);
 }
