@@ -1,6 +1,8 @@
 // The export writer: ViewLogic record lines from a walk over a host symbol.
 #include "TarvexWriter.h"
 
+#include "TarvexRecords.h"
+
 #include "NqUtil.h"
 #include "UxListOb.h"
 #include "UxObjFind.h"
@@ -157,6 +159,18 @@ UxString* recordLine(std::string_view head, std::initializer_list<long long> num
     return line;
 }
 
+/// The line of record letter: its prefix, then numbers and tail as its
+/// fields, which must be as many as the record has.
+UxString* recordLine(char letter, std::initializer_list<long long> numbers,
+                     const std::string* tail = nullptr) {
+    const vlrecord::RecordSpec* spec = vlrecord::recordFor(letter);
+    assert(spec != nullptr && "a record of the grammar");
+    assert(static_cast<int>(numbers.size()) + (tail != nullptr ? 1 : 0) == spec->fields &&
+           "every field of the record, in its order");
+    std::string_view head(spec->prefix);
+    return recordLine(head.substr(0, head.size() - 1), numbers, tail);
+}
+
 /// Appends one line-free piece of a value, cut into pieces of at most 60
 /// bytes. A short piece goes whole; of a long one, a blank last piece is dropped.
 void appendWrapped(std::string& out, std::string_view segment) {
@@ -212,8 +226,10 @@ TarvexWriter::TarvexWriter(UxStatus* status, UxTableEx* pinNumberTable)
     : NqDbObjectVisitor(status, nullptr), emitEnabled(true),
       outputLines(new UxListString(true, false, false, 0)), currentLine(nullptr),
       // Taken from the symbol by visitStartNqSymbol; true is the host's default.
-      indexedBitNaming(true), pinNumberTable(pinNumberTable), textDefaults{10, 0, 0},
-      propertyDefaults{14, 0, 0}, graphicDefaults{2, 0, 0}, nextPinIndex(1) {
+      indexedBitNaming(true),
+      pinNumberTable(pinNumberTable), textDefaults{10, 0, 0}, propertyDefaults{14, 0, 0},
+      graphicDefaults{vlrecord::defaultColor, vlrecord::defaultStyle, vlrecord::defaultWidth},
+      nextPinIndex(1) {
     pinNameVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinName", ownPinName);
     pinTypeVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinType", ownPinType);
     pinNumberVisibility = readVisibility("KXJ/Export/ViewLogic/Visibility/PinNumber", ownPinNumber);
@@ -382,7 +398,7 @@ int TarvexWriter::getVisibility(NqPropVisibility* visibility) {
 }
 
 void TarvexWriter::writeGraphicAttributes(int color, int style, int width) {
-    appendLine(recordLine("Q", {color, width, style}));
+    appendLine(recordLine('Q', {color, width, style}));
 }
 
 void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width) {
@@ -427,7 +443,7 @@ UxStatus* TarvexWriter::visitStartNqSymbol(NqSymbol* symbol) {
     }
     NqRectangle box(0, 0, 0, 0);
     displayAttr->getBoundingBox(&box);
-    appendLine(recordLine("D", {box.getLeft(), box.getBottom(), box.getRight(), box.getTop()}));
+    appendLine(recordLine('D', {box.getLeft(), box.getBottom(), box.getRight(), box.getTop()}));
     writeGraphicAttributes(14, graphicDefaults.style, graphicDefaults.width);
     return getStatus();
 }
@@ -435,7 +451,8 @@ UxStatus* TarvexWriter::visitStartNqSymbol(NqSymbol* symbol) {
 UxStatus* TarvexWriter::visitNqSymbol(NqSymbol* symbol) {
     assert(symbol != nullptr);
     // Each line goes in front of the one before, so they end up in reverse order.
-    auto* line = recordLine("Y", {symbol->hasBlockType() ? symbol->getBlockType() : 0});
+    auto* line =
+        recordLine('Y', {symbol->hasBlockType() ? symbol->getBlockType() : vlrecord::blockType});
     currentLine = line;
     outputLines->addHead(line);
 
@@ -466,7 +483,7 @@ UxStatus* TarvexWriter::visitNqSymbol(NqSymbol* symbol) {
         outputLines->addHead(line);
     }
 
-    line = new UxString("V 51");
+    line = new UxString(std::string("V ") + vlrecord::version);
     currentLine = line;
     outputLines->addHead(line);
 
@@ -490,11 +507,11 @@ UxStatus* TarvexWriter::visitNqArc(NqArc* arc) {
         int cx = 0, cy = 0, rx = 0, ry = 0;
         double start = 0.0, stop = 0.0;
         arc->getArc(cx, cy, rx, ry, start, stop, color, style, width);
-        line = recordLine("c", {cx, cy, rx});
+        line = recordLine('c', {cx, cy, rx});
     } else {
         NqPoint2D p1, p2, p3;
         arc->getArc(&p1, &p2, &p3, color, style, width);
-        line = recordLine("a", {p1.getX(), p1.getY(), p2.getX(), p2.getY(), p3.getX(), p3.getY()});
+        line = recordLine('a', {p1.getX(), p1.getY(), p2.getX(), p2.getY(), p3.getX(), p3.getY()});
     }
     appendLine(line);
     writeGraphicRule(color, style, width);
@@ -521,7 +538,7 @@ UxStatus* TarvexWriter::visitNqCommentText(NqCommentText* text) {
     while (lines.getNextToken(&piece)) {
         blankLineBreaks(piece.str());
         appendLine(
-            recordLine("T",
+            recordLine('T',
                        {location.getX(), fileY(location.getY(), text->getAnchorOffset()) + offset,
                         charHeight, rotation, justification},
                        &piece.str()));
@@ -606,7 +623,7 @@ UxStatus* TarvexWriter::writeRect(NqRectangle* rectangle) {
     if (!emitEnabled) {
         return getStatus();
     }
-    appendLine(recordLine("b", {rectangle->getLeft(), rectangle->getBottom(), rectangle->getRight(),
+    appendLine(recordLine('b', {rectangle->getLeft(), rectangle->getBottom(), rectangle->getRight(),
                                 rectangle->getTop()}));
     writeGraphicRule(rectangle->getColor(), rectangle->getLineStyle(), rectangle->getLineWidth());
     return getStatus();
@@ -691,8 +708,7 @@ void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotati
     }
     UxString text;
     getPropNameValue(&text, name, value);
-    appendLine(recordLine(std::string_view(&letter, 1),
-                          {x, y, size, rotation, justification, visibility}, &text.str()));
+    appendLine(recordLine(letter, {x, y, size, rotation, justification, visibility}, &text.str()));
 }
 
 UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* attr) {
@@ -936,7 +952,7 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
 
     // The "P" flag is the pin's own where the file's label alone made it low.
     const bool pinFlag = low && !(labelLow && attr->hasPinLowFlag() && !attr->getPinLowFlag());
-    appendLine(recordLine("P", {nextPinIndex, hotSpot->getX(), hotSpot->getY(), end.getX(),
+    appendLine(recordLine('P', {nextPinIndex, hotSpot->getX(), hotSpot->getY(), end.getX(),
                                 end.getY(), 0, side, pinFlag ? 1 : 0}));
     ++nextPinIndex;
 
@@ -951,7 +967,7 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         }
     }
 
-    appendLine(recordLine("L",
+    appendLine(recordLine('L',
                           {labelX, labelY, attr->getHeight(), labelRotation, labelJustification, 0,
                            labelVisibility, labelLow ? 1 : 0},
                           &name.str()));

@@ -1,11 +1,14 @@
 // The reader of ViewLogic ASCII symbol files.
 #include "TarvexParser.h"
 
+#include "TarvexRecords.h"
+
 #include "TarvexMessages.h"
 #include "UxPoint.h"
 #include "UxTreeNode.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <climits>
 #include <cstdint>
@@ -17,46 +20,11 @@
 namespace {
 
 /// The record prefix that begins with c, or null; the blank belongs to the
-/// prefix. No two prefixes share their first byte, so the first byte decides.
+/// prefix.
 const char* recordPrefixFor(char c) {
-    switch (c) {
-    case 'V':
-        return "V ";
-    case 'K':
-        return "K ";
-    case '|':
-        return "|R ";
-    case 'Y':
-        return "Y ";
-    case 'D':
-        return "D ";
-    case 'Z':
-        return "Z ";
-    case 'i':
-        return "i ";
-    case 'l':
-        return "l ";
-    case 'Q':
-        return "Q ";
-    case 'c':
-        return "c ";
-    case 'b':
-        return "b ";
-    case 'a':
-        return "a ";
-    case 'T':
-        return "T ";
-    case 'A':
-        return "A ";
-    case 'U':
-        return "U ";
-    case 'L':
-        return "L ";
-    case 'P':
-        return "P ";
-    default:
-        return nullptr;
-    }
+    const vlrecord::RecordSpec* spec = vlrecord::recordFor(c);
+    // "E" and "F" are whole words, told apart by determineRowType.
+    return spec != nullptr && spec->prefix[1] != '\0' ? spec->prefix : nullptr;
 }
 
 struct SheetSize {
@@ -155,40 +123,21 @@ void TarvexParser::buildMapTable() {
 
     // Identity column maps 0..last, each shared by the rows that take that many
     // fields; made once, since every file read builds its own table.
-    auto columns = [](int last) {
-        UxArrayWord map;
-        for (int k = 0; k <= last; ++k) {
-            map.add(static_cast<std::uint16_t>(k));
+    static const auto columns = [] {
+        std::array<UxArrayWord, vlrecord::maxFields + 1> maps;
+        for (int last = 0; last <= vlrecord::maxFields; ++last) {
+            for (int k = 0; k <= last; ++k) {
+                maps[static_cast<std::size_t>(last)].add(static_cast<std::uint16_t>(k));
+            }
         }
-        return map;
-    };
-    static const UxArrayWord to1 = columns(1);
-    static const UxArrayWord to3 = columns(3);
-    static const UxArrayWord to4 = columns(4);
-    static const UxArrayWord to6 = columns(6);
-    static const UxArrayWord to7 = columns(7);
-    static const UxArrayWord to8 = columns(8);
-    static const UxArrayWord to9 = columns(9);
-
-    struct Row {
-        const char* rowType;
-        const char* delimiter;
-        const UxArrayWord* columnMap;
-        bool concatenate;
-    };
-    const Row rows[] = {
-        {"V ", " ", &to1, false},   {"K ", "\n", nullptr, false}, {"|R ", "\n", nullptr, false},
-        {"Y ", " ", &to1, false},   {"D ", " ", &to4, false},     {"Z ", " ", &to1, false},
-        {"i ", " ", &to1, false},   {"l ", " ", nullptr, false},  {"Q ", " ", &to3, false},
-        {"c ", " ", &to3, false},   {"b ", " ", &to4, false},     {"a ", " ", &to6, false},
-        {"T ", " ", &to6, true},    {"A ", " ", &to7, true},      {"U ", " ", &to7, true},
-        {"L ", " ", &to9, true},    {"P ", " ", &to8, false},     {"E", " ", nullptr, false},
-        {"F", " ", nullptr, false},
-    };
-    for (const Row& row : rows) {
+        return maps;
+    }();
+    for (const vlrecord::RecordSpec& record : vlrecord::records) {
+        const UxArrayWord* columnMap =
+            record.fields >= 0 ? &columns[static_cast<std::size_t>(record.fields)] : nullptr;
         // The map row is named after its row type.
-        mapTable->addChild(new WmMatrixMapData(1, row.rowType, row.delimiter, "no1", nullptr,
-                                               row.columnMap, row.concatenate),
+        mapTable->addChild(new WmMatrixMapData(1, record.prefix, record.delimiter, "no1", nullptr,
+                                               columnMap, record.textLast),
                            1, -1);
     }
 }
@@ -248,7 +197,7 @@ void TarvexParser::processRow(UxArrayOb* row, UxStatus* status) {
     } else if (letter == 'D') {
         processBoundingBox(n(1), n(2), n(3), n(4));
     } else if (letter == 'Z') {
-        const int code = n(1);
+        const int code = n(vlrecord::sheet::code);
         const bool known = code >= 0 && code < static_cast<int>(std::size(kSheetSizes));
         const SheetSize size = known ? kSheetSizes[code] : SheetSize{0.0, 0.0};
         processSheetSize(size.first, size.second);
@@ -257,7 +206,8 @@ void TarvexParser::processRow(UxArrayOb* row, UxStatus* status) {
     } else if (letter == 'l') {
         readPolylineRow(row);
     } else if (letter == 'Q') {
-        processGraphicAttributes(n(1), n(3), n(2));
+        namespace f = vlrecord::attributes;
+        processGraphicAttributes(n(f::color), n(f::style), n(f::width));
     } else if (letter == 'c') {
         processCircle(n(1), n(2), n(3));
     } else if (letter == 'b') {
@@ -265,19 +215,27 @@ void TarvexParser::processRow(UxArrayOb* row, UxStatus* status) {
     } else if (letter == 'a') {
         processArc(n(1), n(2), n(3), n(4), n(5), n(6));
     } else if (letter == 'T') {
-        UxString text = txt(row, 6);
-        processText(n(1), n(2), n(3), n(4), n(5), &text);
+        namespace f = vlrecord::text;
+        UxString text = txt(row, f::text);
+        processText(n(f::x), n(f::y), n(f::size), n(f::rotation), n(f::justification), &text);
     } else if (letter == 'A') {
-        UxString text = txt(row, 7);
-        processPinProp(n(1), n(2), n(3), n(4), n(5), n(6), &text);
+        namespace f = vlrecord::property;
+        UxString text = txt(row, f::text);
+        processPinProp(n(f::x), n(f::y), n(f::size), n(f::rotation), n(f::justification),
+                       n(f::visibility), &text);
     } else if (letter == 'U') {
-        UxString text = txt(row, 7);
-        processBodyProp(n(1), n(2), n(3), n(4), n(5), n(6), &text);
+        namespace f = vlrecord::property;
+        UxString text = txt(row, f::text);
+        processBodyProp(n(f::x), n(f::y), n(f::size), n(f::rotation), n(f::justification),
+                        n(f::visibility), &text);
     } else if (letter == 'L') {
-        UxString name = txt(row, 9);
-        processPinLabel(n(1), n(2), n(3), n(4), n(5), n(7), n(8) != 0, &name);
+        namespace f = vlrecord::label;
+        UxString name = txt(row, f::name);
+        processPinLabel(n(f::x), n(f::y), n(f::size), n(f::rotation), n(f::justification),
+                        n(f::visibility), n(f::low) != 0, &name);
     } else if (letter == 'P') {
-        processPin(n(2), n(3), n(4), n(5), n(7), n(8) != 0);
+        namespace f = vlrecord::pin;
+        processPin(n(f::hotX), n(f::hotY), n(f::endX), n(f::endY), n(f::side), n(f::low) != 0);
     } else if (letter == 'E') {
         processEndOfFile();
     } else if (letter == 'F') {
@@ -286,7 +244,7 @@ void TarvexParser::processRow(UxArrayOb* row, UxStatus* status) {
 }
 
 void TarvexParser::readBlockType(int type, UxStatus* rowStatus) {
-    if (static_cast<unsigned>(type) <= 4U) {
+    if (static_cast<unsigned>(type) <= static_cast<unsigned>(vlrecord::lastBlockType)) {
         processBlockType(type);
         return;
     }
