@@ -2,6 +2,7 @@
 #include "PinNumbers.h"
 
 #include "JsonFile.h"
+#include "NqGraphics.h"
 #include "NqPort.h"
 #include "TarvexMessages.h"
 
@@ -126,14 +127,28 @@ std::string pinNumberOf(const NqPort& port) {
 
 PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
     for (const UxObject* item : symbol.children().items()) {
-        const auto* port = dynamic_cast<const NqPort*>(item);
+        // Ports and the common graphics by their exact type, to spare a
+        // dynamic_cast for each of a large symbol's children.
+        const NqPort* port = nullptr;
+        if (uxIsExactly<NqPortReference>(*item) || uxIsExactly<NqPortBundled>(*item)) {
+            port = static_cast<const NqPort*>(item);
+        } else if (uxIsExactly<NqLine2D>(*item) || uxIsExactly<NqPolyLine>(*item) ||
+                   uxIsExactly<NqArc>(*item) || uxIsExactly<NqCommentText>(*item) ||
+                   uxIsExactly<NqProperty>(*item)) {
+            continue;
+        } else {
+            port = dynamic_cast<const NqPort*>(item);
+        }
         // The writer skips pins that are not displayed without asking the table.
         if (port == nullptr || port->getDisplayAttrSymbolPort() == nullptr ||
             !port->isDisplayed(true)) {
             continue;
         }
         std::string number = pinNumberOf(*port);
-        const auto* bundle = dynamic_cast<const NqPortBundled*>(port);
+        const auto* bundle =
+            uxIsExactly<NqPortBundled>(*port)     ? static_cast<const NqPortBundled*>(port)
+            : uxIsExactly<NqPortReference>(*port) ? nullptr
+                                                  : dynamic_cast<const NqPortBundled*>(port);
         if (bundle == nullptr) {
             addPin(port->getName()->str(), std::move(number));
             continue;

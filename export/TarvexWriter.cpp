@@ -79,23 +79,6 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-/// Whether the settings list the ViewLogic text among the translations of the
-/// host text at prefix/hostText (letter case ignored).
-bool translationLists(const char* prefix, const std::string& hostText, std::string_view text) {
-    if (hostText.empty() || hostText.find('/') != std::string::npos) {
-        return false;
-    }
-    std::string path = std::string(prefix) + "/" + hostText;
-    UxListString translations(true, false, false, 0);
-    NqUtil::getFromGlobalData(&translations, path.c_str(), false);
-    for (const UxString* entry : translations.items()) {
-        if (equalsNoCase(entry->str(), text)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 /// y moved back by a text's anchor offset to the place its file gave it.
 int fileY(int y, int anchorOffset) {
     long long raised = static_cast<long long>(y) + anchorOffset;

@@ -2,6 +2,8 @@
 
 #include "NqDbObjectVisitor.h"
 #include "NqDisplayAttr.h"
+#include "NqGraphics.h"
+#include "NqPort.h"
 #include "NqUtil.h"
 
 #include <cassert>
@@ -91,12 +93,30 @@ void NqDbObject::accept(NqDbObjectVisitor& visitor) {
     acceptChildren(visitor);
 }
 
+namespace {
+
+/// The child as a data-model object, or null: the classes a symbol is made
+/// of by their exact type, any other by a dynamic_cast.
+NqDbObject* asDbObject(UxTreeNode* child) {
+    if (uxIsExactly<NqLine2D>(*child) || uxIsExactly<NqPolyLine>(*child) ||
+        uxIsExactly<NqArc>(*child) || uxIsExactly<NqCommentText>(*child) ||
+        uxIsExactly<NqPortReference>(*child) || uxIsExactly<NqPortBundled>(*child))
+        return static_cast<NqDbObject*>(child);
+    if (uxIsExactly<NqProperty>(*child))
+        return nullptr;
+    return dynamic_cast<NqDbObject*>(child);
+}
+
+} // namespace
+
 void NqDbObject::acceptChildren(NqDbObjectVisitor& visitor) {
     UxPosition pos;
     initChildIter(pos);
     while (UxTreeNode* child = getNextChild(pos)) {
-        if (auto* object = dynamic_cast<NqDbObject*>(child))
+        if (NqDbObject* object = asDbObject(child))
             object->accept(visitor);
+        else if (uxIsExactly<NqProperty>(*child))
+            static_cast<NqProperty*>(child)->accept(visitor);
         else if (auto* property = dynamic_cast<NqProperty*>(child))
             property->accept(visitor);
     }

@@ -1,6 +1,8 @@
 // Root of the host's class library.
 #pragma once
 
+#include <typeinfo>
+
 class UxString;
 
 /// Root class of every host object.
@@ -9,7 +11,7 @@ class UxString;
 /// one shared string per class, and isKindOf answers true for the class's own
 /// name and for the name of any base class. Comparison is byte-exact.
 class UxObject {
-public:
+  public:
     UxObject() = default;
     UxObject(const UxObject&) = default;
     UxObject& operator=(const UxObject&) = default;
@@ -39,3 +41,13 @@ public:
 
 /// Byte-exact comparison of a class name with a candidate; a null name matches nothing.
 bool uxNameEquals(const char* name, const char* className);
+
+/// Whether object is exactly of class T, not of a class derived from it: one
+/// comparison of type identities, where a dynamic_cast searches the class
+/// tree and compares type names on the way. A class can have more than one
+/// identity across shared libraries, so false proves nothing: callers that
+/// walk many objects test their common classes with it first and fall back to
+/// dynamic_cast.
+template <class T> bool uxIsExactly(const UxObject& object) {
+    return &typeid(object) == &typeid(T);
+}

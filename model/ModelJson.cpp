@@ -798,7 +798,17 @@ std::string modelJsonText(const LoadedSymbol& loaded) {
     // model holds, in creation order, across the three.
     enum class Part { Property, Graphic, Port, None };
     auto partOf = [](const UxObject* item) {
-        if (dynamic_cast<const NqProperty*>(item) != nullptr) {
+        // The common classes by their exact type, any other by dynamic_casts.
+        if (uxIsExactly<NqLine2D>(*item) || uxIsExactly<NqPolyLine>(*item) ||
+            uxIsExactly<NqArc>(*item) || uxIsExactly<NqCommentText>(*item)) {
+            return Part::Graphic;
+        }
+        if (uxIsExactly<NqPortReference>(*item) || uxIsExactly<NqPortBundled>(*item)) {
+            return static_cast<const NqPort*>(item)->getDisplayAttrSymbolPort() != nullptr
+                       ? Part::Port
+                       : Part::None;
+        }
+        if (uxIsExactly<NqProperty>(*item) || dynamic_cast<const NqProperty*>(item) != nullptr) {
             return Part::Property;
         }
         if (const auto* port = dynamic_cast<const NqPort*>(item)) {

@@ -874,14 +874,52 @@ void SvgPainter::paintPort(const NqPort& port) {
 }
 
 void SvgPainter::paintObject(const UxObject* object) {
-    if (const auto* line = dynamic_cast<const NqLine2D*>(object)) {
+    // The classes a symbol is made of, by their exact type first: a chain of
+    // dynamic_casts for each of a large symbol's objects is a good part of
+    // the drawing's time. The chain below still decides for every other class.
+    const NqLine2D* line = nullptr;
+    const NqPolygon* poly = nullptr;
+    const NqArc* arc = nullptr;
+    const NqRectangle* rect = nullptr;
+    const NqEllipse* ellipse = nullptr;
+    const NqCommentText* comment = nullptr;
+    const NqProperty* property = nullptr;
+    const NqPort* port = nullptr;
+    bool closed = true;
+    if (uxIsExactly<NqLine2D>(*object)) {
+        line = static_cast<const NqLine2D*>(object);
+    } else if (uxIsExactly<NqPolyLine>(*object)) {
+        poly = static_cast<const NqPolyLine*>(object);
+        closed = false;
+    } else if (uxIsExactly<NqArc>(*object)) {
+        arc = static_cast<const NqArc*>(object);
+    } else if (uxIsExactly<NqCommentText>(*object)) {
+        comment = static_cast<const NqCommentText*>(object);
+    } else if (uxIsExactly<NqProperty>(*object)) {
+        property = static_cast<const NqProperty*>(object);
+    } else if (uxIsExactly<NqPortReference>(*object)) {
+        port = static_cast<const NqPortReference*>(object);
+    } else if (uxIsExactly<NqPortBundled>(*object)) {
+        port = static_cast<const NqPortBundled*>(object);
+    } else if ((line = dynamic_cast<const NqLine2D*>(object)) != nullptr) {
+    } else if ((poly = dynamic_cast<const NqPolygon*>(object)) != nullptr) {
+        // NqPolyLine derives from NqPolygon: one branch, two elements.
+        closed = dynamic_cast<const NqPolyLine*>(object) == nullptr;
+    } else if ((arc = dynamic_cast<const NqArc*>(object)) != nullptr) {
+    } else if ((rect = dynamic_cast<const NqRectangle*>(object)) != nullptr) {
+    } else if ((ellipse = dynamic_cast<const NqEllipse*>(object)) != nullptr) {
+    } else if ((comment = dynamic_cast<const NqCommentText*>(object)) != nullptr) {
+    } else if ((property = dynamic_cast<const NqProperty*>(object)) != nullptr) {
+    } else {
+        port = dynamic_cast<const NqPort*>(object);
+    }
+
+    if (line != nullptr) {
         openShape("line", *line);
         closeLine(line->getX1(), line->getY1(), line->getX2(), line->getY2());
         extent_.add(line->getX1(), line->getY1());
         extent_.add(line->getX2(), line->getY2());
-    } else if (const auto* poly = dynamic_cast<const NqPolygon*>(object)) {
-        // NqPolyLine derives from NqPolygon: one branch, two elements.
-        bool closed = dynamic_cast<const NqPolyLine*>(object) == nullptr;
+    } else if (poly != nullptr) {
         const auto& points = poly->getPointList()->items();
         if (points.empty()) {
             return;
@@ -899,19 +937,19 @@ void SvgPainter::paintObject(const UxObject* object) {
             extent_.add(pt->getX(), pt->getY());
         }
         body_ += "\"/>\n";
-    } else if (const auto* arc = dynamic_cast<const NqArc*>(object)) {
+    } else if (arc != nullptr) {
         paintArc(*arc);
-    } else if (const auto* rect = dynamic_cast<const NqRectangle*>(object)) {
+    } else if (rect != nullptr) {
         // A bitmap keeps only its rectangle: drawn as one.
         openShape("rect", *rect);
         closeRect(rect->getLeft(), rect->getTop(), rect->getRight(), rect->getBottom());
-    } else if (const auto* ellipse = dynamic_cast<const NqEllipse*>(object)) {
+    } else if (ellipse != nullptr) {
         double cx = ellipse->getCenterX(), cy = ellipse->getCenterY();
         double rx = std::fabs(static_cast<double>(ellipse->getRadiusX()));
         double ry = std::fabs(static_cast<double>(ellipse->getRadiusY()));
         openShape("ellipse", *ellipse);
         closeEllipse(cx, cy, rx, ry, false);
-    } else if (const auto* comment = dynamic_cast<const NqCommentText*>(object)) {
+    } else if (comment != nullptr) {
         NqPoint2D at;
         comment->getLocation(&at);
         TextStyle style;
@@ -922,9 +960,9 @@ void SvgPainter::paintObject(const UxObject* object) {
         style.cssClass = "comment";
         text(comment->text().str(), at.getX(), fileYOf(at.getY(), comment->getAnchorOffset()),
              style);
-    } else if (const auto* property = dynamic_cast<const NqProperty*>(object)) {
+    } else if (property != nullptr) {
         paintProperty(*property, "property");
-    } else if (const auto* port = dynamic_cast<const NqPort*>(object)) {
+    } else if (port != nullptr) {
         paintPort(*port);
     }
     // IEEE shapes have no drawing of their own in the model: left out.
