@@ -79,6 +79,25 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+/// The host style that the import reads a file's line-style code as.
+int importedLineStyle(int code) {
+    switch (code) {
+    case 1:
+    case 4:
+    case 6:
+        return 1;
+    case 2:
+    case 7:
+        return 2;
+    case 3:
+        return 4;
+    case 5:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 /// y moved back by a text's anchor offset to the place its file gave it.
 int fileY(int y, int anchorOffset) {
     long long raised = static_cast<long long>(y) + anchorOffset;
@@ -384,9 +403,16 @@ void TarvexWriter::writeGraphicAttributes(int color, int style, int width) {
     appendLine(recordLine('Q', {color, width, style}));
 }
 
-void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width) {
+void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width,
+                                    const NqGraphicAttributes* graphic) {
     int colorId = getColor(color);
     int styleCode = getLineStyle(style);
+    // A code of the file that the host's styles do not name goes back while
+    // the style is still the one the import read it as.
+    if (graphic != nullptr && graphic->hasFileLineStyle() && style != nullptr &&
+        importedLineStyle(graphic->getFileLineStyle()) == style->getStyle()) {
+        styleCode = graphic->getFileLineStyle();
+    }
     int widthId = getLineWidth(width);
     if (colorId != graphicDefaults.color || styleCode != graphicDefaults.style ||
         widthId != graphicDefaults.width) {
@@ -497,7 +523,7 @@ UxStatus* TarvexWriter::visitNqArc(NqArc* arc) {
         line = recordLine('a', {p1.getX(), p1.getY(), p2.getX(), p2.getY(), p3.getX(), p3.getY()});
     }
     appendLine(line);
-    writeGraphicRule(color, style, width);
+    writeGraphicRule(color, style, width, arc);
     return getStatus();
 }
 
@@ -544,7 +570,7 @@ UxStatus* TarvexWriter::visitNqLine2D(NqLine2D* line2D) {
     }
     appendLine(
         recordLine("l 2", {line2D->getX1(), line2D->getY1(), line2D->getX2(), line2D->getY2()}));
-    writeGraphicRule(line2D->getColor(), line2D->getLineStyle(), line2D->getLineWidth());
+    writeGraphicRule(line2D->getColor(), line2D->getLineStyle(), line2D->getLineWidth(), line2D);
     return getStatus();
 }
 
@@ -581,7 +607,8 @@ UxStatus* TarvexWriter::visitNqPolygon(NqPolygon* polygon) {
         first = false;
     }
     appendLine(line);
-    writeGraphicRule(polygon->getColor(), polygon->getLineStyle(), polygon->getLineWidth());
+    writeGraphicRule(polygon->getColor(), polygon->getLineStyle(), polygon->getLineWidth(),
+                     polygon);
     return getStatus();
 }
 
@@ -608,7 +635,8 @@ UxStatus* TarvexWriter::writeRect(NqRectangle* rectangle) {
     }
     appendLine(recordLine('b', {rectangle->getLeft(), rectangle->getBottom(), rectangle->getRight(),
                                 rectangle->getTop()}));
-    writeGraphicRule(rectangle->getColor(), rectangle->getLineStyle(), rectangle->getLineWidth());
+    writeGraphicRule(rectangle->getColor(), rectangle->getLineStyle(), rectangle->getLineWidth(),
+                     rectangle);
     return getStatus();
 }
 

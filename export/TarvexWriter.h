@@ -131,7 +131,9 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
 
     void writeGraphicAttributes(int color, int style, int width);
     /// The "Q" rule of graphics: a line only when an attribute differs from graphicDefaults.
-    void writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width);
+    /// graphic, when given, may hold the line-style code of its file.
+    void writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width,
+                          const NqGraphicAttributes* graphic = nullptr);
     void getPropNameValue(UxString* out, UxString* name, UxString* value);
     int getColor(UxColor* color);
     int getLineWidth(UxLineWidth* width);

@@ -72,10 +72,24 @@ class NqGraphicAttributes {
         width_ = width;
     }
 
+    /// The line-style code of the symbol file the object was read from, kept
+    /// where the host's five styles do not give it back (a file's codes 4, 6
+    /// and 7 share a style with 1 and 2, and codes outside 0 to 7 read as
+    /// style 0); writers write it while the style is still the one it was
+    /// read as. An object the host drew itself has none.
+    bool hasFileLineStyle() const { return hasFileLineStyle_; }
+    int getFileLineStyle() const { return fileLineStyle_; }
+    void setFileLineStyle(int code) {
+        fileLineStyle_ = code;
+        hasFileLineStyle_ = true;
+    }
+
   private:
     mutable UxColor color_;
     mutable UxLineStyle style_;
     mutable UxLineWidth width_;
+    int fileLineStyle_ = 0;
+    bool hasFileLineStyle_ = false;
 };
 
 class NqLine2D : public NqGraphic, public NqGraphicAttributes {

@@ -142,9 +142,17 @@ const UxString& textOf(const UxString* text) {
     return text != nullptr ? *text : empty;
 }
 
-void setLineAttributes(NqGraphicAttributes& graphic, int color, int hostStyle, int lineWidth) {
+/// Sets the attributes of a "Q" record; the file's line-style code is kept
+/// where the host style it maps to would be written back as another code.
+void setLineAttributes(NqGraphicAttributes& graphic, int color, int fileStyle, int hostStyle,
+                       int lineWidth) {
     graphic.setAttributes(UxColor(DomainFile, color), UxLineStyle(hostStyle),
                           UxLineWidth(DomainFile, lineWidth));
+    // The codes that the host's styles 0 to 4 are written as.
+    const bool named =
+        fileStyle == 0 || fileStyle == 1 || fileStyle == 2 || fileStyle == 3 || fileStyle == 5;
+    if (!named)
+        graphic.setFileLineStyle(fileStyle);
 }
 
 /// Name rotation code of a pin for its side code. Sides outside 0 to 3 are
@@ -380,16 +388,17 @@ void TarvexToDM::processGraphicAttributes(int color, int lineStyle, int lineWidt
         if (NqDisplayAttrProperty* attr = static_cast<NqProperty*>(target)->getDisplayAttr())
             attr->setColor(new UxColor(DomainFile, color));
     } else if (target->isKindOf("NqLine2D")) {
-        setLineAttributes(*static_cast<NqLine2D*>(target), color, getLineStyle(lineStyle),
-                          lineWidth);
+        setLineAttributes(*static_cast<NqLine2D*>(target), color, lineStyle,
+                          getLineStyle(lineStyle), lineWidth);
     } else if (target->isKindOf("NqPolyLine")) {
-        setLineAttributes(*static_cast<NqPolyLine*>(target), color, getLineStyle(lineStyle),
-                          lineWidth);
+        setLineAttributes(*static_cast<NqPolyLine*>(target), color, lineStyle,
+                          getLineStyle(lineStyle), lineWidth);
     } else if (target->isKindOf("NqArc")) {
-        setLineAttributes(*static_cast<NqArc*>(target), color, getLineStyle(lineStyle), lineWidth);
-    } else if (target->isKindOf("NqRectangle")) {
-        setLineAttributes(*static_cast<NqRectangle*>(target), color, getLineStyle(lineStyle),
+        setLineAttributes(*static_cast<NqArc*>(target), color, lineStyle, getLineStyle(lineStyle),
                           lineWidth);
+    } else if (target->isKindOf("NqRectangle")) {
+        setLineAttributes(*static_cast<NqRectangle*>(target), color, lineStyle,
+                          getLineStyle(lineStyle), lineWidth);
     } else if (target->isKindOf("NqCommentText")) {
         static_cast<NqCommentText*>(target)->setColor(new UxColor(DomainFile, color));
     } else if (target->isKindOf("TarvexPinProp")) {

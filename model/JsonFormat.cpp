@@ -59,6 +59,7 @@ constexpr std::string_view kKeyOrder[] = {
     "color",
     "anchorOffset",
     "style",
+    "fileStyle",
     "width",
     "parameter",
     "displayed",

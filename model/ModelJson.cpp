@@ -102,6 +102,10 @@ void writeAttributes(JsonWriter& out, const NqGraphicAttributes& attributes) {
     out.value(attributes.getColor()->getTypeId(DomainFile));
     out.key("style");
     out.value(attributes.getLineStyle()->getStyle());
+    if (attributes.hasFileLineStyle()) {
+        out.key("fileStyle");
+        out.value(attributes.getFileLineStyle());
+    }
     out.key("width");
     out.value(attributes.getLineWidth()->getTypeId(DomainFile));
 }
@@ -555,6 +559,13 @@ void buildProperty(const json& value, const std::string& path, NqLibDMPI& dmpi, 
     }
 }
 
+/// The optional "fileStyle" of a graphic: its file's line-style code.
+void keepFileStyle(const json& value, const std::string& path, NqGraphicAttributes* graphic) {
+    if (optionalMember(value, "fileStyle") != nullptr && graphic != nullptr) {
+        graphic->setFileLineStyle(intMember(value, path, "fileStyle"));
+    }
+}
+
 void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
     requireObject(value, path);
     std::string type = textMember(value, path, "type", TextKind::Name);
@@ -566,7 +577,9 @@ void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
         int color = intMember(value, path, "color");
         int style = intMember(value, path, "style");
         int width = intMember(value, path, "width");
-        dmpi.addLine(x1, y1, x2, y2, color, width, style, DomainFile, nullptr, false, nullptr, 0);
+        keepFileStyle(value, path,
+                      dmpi.addLine(x1, y1, x2, y2, color, width, style, DomainFile, nullptr, false,
+                                   nullptr, 0));
     } else if (type == "polyline") {
         std::string where = join(path, "points");
         const json& points = requireArray(member(value, path, "points"), where);
@@ -579,7 +592,9 @@ void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
         int color = intMember(value, path, "color");
         int style = intMember(value, path, "style");
         int width = intMember(value, path, "width");
-        dmpi.addPolyLine(&array, color, width, style, DomainFile, nullptr, false, nullptr);
+        keepFileStyle(
+            value, path,
+            dmpi.addPolyLine(&array, color, width, style, DomainFile, nullptr, false, nullptr));
     } else if (type == "arc") {
         int color = intMember(value, path, "color");
         int style = intMember(value, path, "style");
@@ -593,8 +608,9 @@ void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
             auto p1 = intsOf<2>(points[0], at(where, 0), "[x, y]");
             auto p2 = intsOf<2>(points[1], at(where, 1), "[x, y]");
             auto p3 = intsOf<2>(points[2], at(where, 2), "[x, y]");
-            dmpi.addArc(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], color, width, style, DomainFile,
-                        nullptr, false, nullptr);
+            keepFileStyle(value, path,
+                          dmpi.addArc(p1[0], p1[1], p2[0], p2[1], p3[0], p3[1], color, width, style,
+                                      DomainFile, nullptr, false, nullptr));
         } else {
             auto center = pointMember(value, path, "center");
             auto radii = intsOf<2>(member(value, path, "radii"), join(path, "radii"), "[rx, ry]");
@@ -610,6 +626,7 @@ void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
             // The centre form of the building interface draws solid lines of width 0.
             arc->setLineStyle(new UxLineStyle(style));
             arc->setLineWidth(new UxLineWidth(DomainFile, width));
+            keepFileStyle(value, path, arc);
         }
     } else if (type == "text") {
         std::string text = textMember(value, path, "text", TextKind::Text);

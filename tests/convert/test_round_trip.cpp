@@ -356,6 +356,41 @@ TEST_F(RoundTrip, VectorDeclarationsAndTheirLabelsComeBack) {
     }
 }
 
+// Every line-style code comes back, also those the host's five styles share
+// (4 and 6 draw as 1, 7 as 2) or do not know; a style changed in the model is
+// written as the host style's own code.
+TEST_F(RoundTrip, LineStyleCodesComeBack) {
+    std::string file = "V 51\nK 1 part\nY 1\nD 0 0 100 100\n";
+    std::vector<std::string> drawn;
+    for (int code = -1; code <= 9; ++code) {
+        int y = 10 * (code + 1);
+        drawn.push_back("l 2 0 " + std::to_string(y) + " 50 " + std::to_string(y) + "\nQ 3 1 " +
+                        std::to_string(code) + "\n");
+    }
+    drawn.push_back("l 3 0 0 10 10 20 0\nQ 2 0 6\n");
+    drawn.push_back("a 60 10 70 20 80 10\nQ 5 2 7\n");
+    drawn.push_back("c 90 90 5\nQ 2 0 4\n");
+    for (const std::string& graphic : drawn) {
+        file += graphic;
+    }
+    file += "E\n";
+    std::string converted = convert(file);
+    for (const std::string& graphic : drawn) {
+        EXPECT_NE(converted.find(graphic), std::string::npos) << graphic << converted;
+    }
+    std::string original = place(file, "part.1", 1);
+    EXPECT_EQ(modelOf(place(converted, "part.1", 2)).dump(1), modelOf(original).dump(1));
+    EXPECT_EQ(convert(converted), converted);
+
+    json model = symbolToJson(load(original));
+    model["graphics"][5]["style"] = 2; // was code 4, host style 1
+    LoadedSymbol edited;
+    std::string error;
+    ASSERT_TRUE(symbolFromJson(model, edited, error)) << error;
+    std::string text = exportSymbol(*edited.symbol, nullptr, *edited.status);
+    EXPECT_NE(text.find("l 2 0 50 50 50\nQ 3 1 2\n"), std::string::npos) << text;
+}
+
 // A site that sets a visibility gets the fixed placement: every label with
 // that visibility, every pin type and pin number at its label; "own" keeps
 // each pin's own.
