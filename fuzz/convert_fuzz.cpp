@@ -5,13 +5,12 @@
 // holds a CR, and the end record is the last entry and only there.
 #include "FuzzInput.h"
 #include "NqLibDMPI.h"
-#include "NqPort.h"
 #include "NqSymbol.h"
+#include "PinNumbers.h"
 #include "TarvexToDM.h"
 #include "TarvexWriter.h"
 #include "UxListString.h"
 #include "UxObjFind.h"
-#include "UxTableEx.h"
 #include "UxTreeNode.h"
 
 #include <cstdint>
@@ -55,32 +54,6 @@ void installSettings() {
     UxObjFind::setSettings(std::move(root));
 }
 
-/// A pin-number table built from the ports' "$PN" values, with one attribute
-/// column, so that the table paths of the writer run too.
-void fillTable(NqSymbol* symbol, UxTableEx& table) {
-    table.addRow({"PIN", "#", "SPEED"});
-    for (const UxObject* object : symbol->children().items()) {
-        if (!object->isKindOf("NqPort")) {
-            continue;
-        }
-        const auto* port = static_cast<const NqPort*>(object);
-        if (port->isKindOf("NqPortBundled")) {
-            int k = 0;
-            for (const UxObject* member :
-                 static_cast<const NqPortBundled*>(port)->getMemberList()->items()) {
-                UxString key;
-                static_cast<const NqPortVectorBit*>(member)->getFullName(&key, false);
-                table.addRow({key.str(), std::to_string(++k), k == 1 ? "FAST" : ""});
-            }
-            continue;
-        }
-        NqProperty* number = nullptr;
-        port->getProperty("$PN", number);
-        table.addRow(
-            {port->getName()->str(), number != nullptr ? number->value().str() : "", "SLOW"});
-    }
-}
-
 /// Imports file and exports it again; gives the text of the output.
 std::string convert(const std::string& file) {
     NqCell cell("FUZZ");
@@ -95,9 +68,9 @@ std::string convert(const std::string& file) {
         translator.parse();
         translator.close();
     }
-    UxTableEx table;
-    fillTable(symbol, table);
+    // The pin numbers come from the ports' own "$PN", as a conversion takes them.
     UxStatus exportStatus;
+    tarvex::lib::PortPinNumbers table(*symbol, exportStatus);
     TarvexWriter writer(&exportStatus, &table);
     symbol->accept(writer);
     // A copy holds lines of its own; both lists go when the writers do.
