@@ -98,8 +98,10 @@ TEST(CliCommands, ExportOfTheImportedModelEqualsConvert) {
     }
 }
 
-// After the first conversion, converting again changes nothing, and the
-// converted file imports as the same model as the original.
+// After the first conversion, converting again changes nothing, and a
+// converted sample imports as the same model as the original. (The CLI
+// fixtures hold what the first conversion mends on purpose: a pin named NC,
+// a nameless pin, an unknown block type, a file without one.)
 TEST(CliCommands, ConvertingItsOwnOutputIsStable) {
     auto files = symbolFiles();
     ASSERT_FALSE(files.empty());
@@ -118,6 +120,12 @@ TEST(CliCommands, ConvertingItsOwnOutputIsStable) {
             previous = out;
         }
         EXPECT_EQ(passes[0], passes[1]);
+        if (file.string().rfind(std::string(TARVEX_SOURCE_DIR) + "/samples/", 0) == 0) {
+            auto original = runTarvex({"-q", "import", file.string()});
+            auto converted = runTarvex({"-q", "import", dir.file("1/" + name)});
+            ASSERT_EQ(original.exitCode, 0) << original.err;
+            EXPECT_EQ(original.out, converted.out);
+        }
     }
 }
 
