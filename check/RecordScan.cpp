@@ -267,15 +267,15 @@ void RecordScan::processRow(UxArrayOb* row, UxStatus* status) {
 }
 
 void RecordScan::checkFields(const UxArrayOb& row, char letter) {
-    const RecordFields* spec = fieldsOf(letter);
-    if (spec == nullptr) {
+    const RecordFields* fields = fieldsOf(letter);
+    if (fields == nullptr) {
         return;
     }
     const int have = row.getSize() - 1;
-    if (have < spec->count) {
+    if (have < fields->count) {
         std::string missing;
-        for (int k = have; k < spec->count; ++k) {
-            const char* name = spec->names[k];
+        for (int k = have; k < fields->count; ++k) {
+            const char* name = fields->names[k];
             if (name != nullptr && *name != '\0') {
                 missing += missing.empty() ? "" : ", ";
                 missing += *name == '*' ? name + 1 : name;
@@ -283,12 +283,12 @@ void RecordScan::checkFields(const UxArrayOb& row, char letter) {
         }
         add("too-few-fields", lineNumber,
             "the \"" + std::string(1, letter) + "\" record has " + std::to_string(have) +
-                (have == 1 ? " field" : " fields") + " but reads " + std::to_string(spec->count) +
+                (have == 1 ? " field" : " fields") + " but reads " + std::to_string(fields->count) +
                 "; " + (missing.empty() ? "the missing ones read" : missing + " read") +
                 " as 0 or empty");
     }
     for (int k = 1; k <= have && k <= 9; ++k) {
-        const char* name = spec->names[k - 1];
+        const char* name = fields->names[k - 1];
         if (name == nullptr || *name == '\0' || *name == '*') {
             continue;
         }

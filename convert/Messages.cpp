@@ -16,11 +16,11 @@ bool isKxj(const UxMessage& m) {
 } // namespace
 
 std::string messageText(const UxMessage& m) {
-    const kxj::MessageSpec* spec = isKxj(m) ? kxj::findMessage(m.getNumber().str()) : nullptr;
-    if (spec != nullptr) {
+    const kxj::MessageSpec* entry = isKxj(m) ? kxj::findMessage(m.getNumber().str()) : nullptr;
+    if (entry != nullptr) {
         // The catalogue's text with {N} replaced by argument N.
         std::string text;
-        for (const char* at = spec->text; *at != '\0'; ++at) {
+        for (const char* at = entry->text; *at != '\0'; ++at) {
             if (at[0] == '{' && at[1] >= '0' && at[1] <= '9' && at[2] == '}') {
                 const int k = at[1] - '0';
                 if (k < m.getArgumentCount()) {

@@ -165,11 +165,11 @@ UxString* recordLine(std::string_view head, std::initializer_list<long long> num
 /// fields, which must be as many as the record has.
 UxString* recordLine(char letter, std::initializer_list<long long> numbers,
                      const std::string* tail = nullptr) {
-    const vlrecord::RecordSpec* spec = vlrecord::recordFor(letter);
-    assert(spec != nullptr && "a record of the grammar");
-    assert(static_cast<int>(numbers.size()) + (tail != nullptr ? 1 : 0) == spec->fields &&
+    const vlrecord::RecordSpec* record = vlrecord::recordFor(letter);
+    assert(record != nullptr && "a record of the grammar");
+    assert(static_cast<int>(numbers.size()) + (tail != nullptr ? 1 : 0) == record->fields &&
            "every field of the record, in its order");
-    std::string_view head(spec->prefix);
+    std::string_view head(record->prefix);
     return recordLine(head.substr(0, head.size() - 1), numbers, tail);
 }
 
