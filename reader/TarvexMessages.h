@@ -81,9 +81,9 @@ inline constexpr MessageSpec messages[] = {
 
 /// The catalogue's entry for number, or null.
 constexpr const MessageSpec* findMessage(std::string_view number) {
-    for (const MessageSpec& spec : messages) {
-        if (number == spec.number) {
-            return &spec;
+    for (const MessageSpec& entry : messages) {
+        if (number == entry.number) {
+            return &entry;
         }
     }
     return nullptr;
@@ -92,8 +92,8 @@ constexpr const MessageSpec* findMessage(std::string_view number) {
 /// True when the message number carries the place it is about as its
 /// arguments 0 (path) and 1 (line).
 constexpr bool carriesPlace(std::string_view number) {
-    const MessageSpec* spec = findMessage(number);
-    return spec != nullptr && std::string_view(spec->arguments).starts_with("path line");
+    const MessageSpec* entry = findMessage(number);
+    return entry != nullptr && std::string_view(entry->arguments).starts_with("path line");
 }
 
 } // namespace kxj

@@ -22,9 +22,9 @@ namespace {
 /// The record prefix that begins with c, or null; the blank belongs to the
 /// prefix.
 const char* recordPrefixFor(char c) {
-    const vlrecord::RecordSpec* spec = vlrecord::recordFor(c);
+    const vlrecord::RecordSpec* record = vlrecord::recordFor(c);
     // "E" and "F" are whole words, told apart by determineRowType.
-    return spec != nullptr && spec->prefix[1] != '\0' ? spec->prefix : nullptr;
+    return record != nullptr && record->prefix[1] != '\0' ? record->prefix : nullptr;
 }
 
 struct SheetSize {

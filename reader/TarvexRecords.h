@@ -49,9 +49,9 @@ inline constexpr RecordSpec records[] = {
 /// The record whose lines begin with c, or null. No two prefixes share their
 /// first byte, so the first byte decides.
 constexpr const RecordSpec* recordFor(char c) {
-    for (const RecordSpec& spec : records) {
-        if (spec.letter == c) {
-            return &spec;
+    for (const RecordSpec& entry : records) {
+        if (entry.letter == c) {
+            return &entry;
         }
     }
     return nullptr;

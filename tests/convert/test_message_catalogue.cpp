@@ -11,8 +11,8 @@
 
 namespace {
 
-int argumentCount(const kxj::MessageSpec& spec) {
-    std::istringstream words(spec.arguments);
+int argumentCount(const kxj::MessageSpec& entry) {
+    std::istringstream words(entry.arguments);
     int count = 0;
     for (std::string word; words >> word;) {
         ++count;
@@ -24,20 +24,20 @@ int argumentCount(const kxj::MessageSpec& spec) {
 
 TEST(MessageCatalogue, EveryEntryIsDocumentedAndUsesOnlyItsArguments) {
     std::set<std::string> numbers;
-    for (const kxj::MessageSpec& spec : kxj::messages) {
-        SCOPED_TRACE(spec.number);
-        EXPECT_TRUE(numbers.insert(spec.number).second) << "number given twice";
-        EXPECT_NE(std::string(spec.doc), "");
-        EXPECT_EQ(kxj::findMessage(spec.number), &spec);
-        const std::string text = spec.text;
+    for (const kxj::MessageSpec& entry : kxj::messages) {
+        SCOPED_TRACE(entry.number);
+        EXPECT_TRUE(numbers.insert(entry.number).second) << "number given twice";
+        EXPECT_NE(std::string(entry.doc), "");
+        EXPECT_EQ(kxj::findMessage(entry.number), &entry);
+        const std::string text = entry.text;
         for (std::size_t at = text.find('{'); at != std::string::npos;
              at = text.find('{', at + 1)) {
             ASSERT_LT(at + 2, text.size());
             EXPECT_EQ(text[at + 2], '}');
-            EXPECT_LT(text[at + 1] - '0', argumentCount(spec)) << text;
+            EXPECT_LT(text[at + 1] - '0', argumentCount(entry)) << text;
         }
         // Filled in, the text holds every argument it names and no placeholder.
-        UxMessage message("kxj", spec.number, "ARG0", "ARG1", "ARG2");
+        UxMessage message("kxj", entry.number, "ARG0", "ARG1", "ARG2");
         const std::string printed = tarvex::lib::messageText(message);
         EXPECT_EQ(printed.find('{'), std::string::npos) << printed;
         EXPECT_EQ(printed.find("of catalogue"), std::string::npos) << printed;

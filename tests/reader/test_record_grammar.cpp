@@ -8,13 +8,13 @@
 
 TEST(RecordGrammar, EachRecordIsFoundByItsFirstByteAndFitsTheMapTable) {
     std::set<char> firstBytes;
-    for (const vlrecord::RecordSpec& spec : vlrecord::records) {
-        SCOPED_TRACE(spec.prefix);
-        EXPECT_EQ(spec.prefix[0], spec.letter);
-        EXPECT_TRUE(firstBytes.insert(spec.letter).second) << "two records share a first byte";
-        EXPECT_EQ(vlrecord::recordFor(spec.letter), &spec);
-        EXPECT_LE(spec.fields, vlrecord::maxFields);
-        EXPECT_NE(std::string(spec.layout), "");
+    for (const vlrecord::RecordSpec& record : vlrecord::records) {
+        SCOPED_TRACE(record.prefix);
+        EXPECT_EQ(record.prefix[0], record.letter);
+        EXPECT_TRUE(firstBytes.insert(record.letter).second) << "two records share a first byte";
+        EXPECT_EQ(vlrecord::recordFor(record.letter), &record);
+        EXPECT_LE(record.fields, vlrecord::maxFields);
+        EXPECT_NE(std::string(record.layout), "");
     }
     EXPECT_EQ(vlrecord::recordFor('X'), nullptr);
 }
@@ -38,17 +38,17 @@ TEST(RecordGrammar, FieldPositionsLieInsideTheirRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.letter));
-        const vlrecord::RecordSpec* spec = vlrecord::recordFor(c.letter);
-        ASSERT_NE(spec, nullptr);
+        const vlrecord::RecordSpec* record = vlrecord::recordFor(c.letter);
+        ASSERT_NE(record, nullptr);
         std::set<int> seen;
         for (int position : c.positions) {
             EXPECT_GE(position, 1);
-            EXPECT_LE(position, spec->fields);
+            EXPECT_LE(position, record->fields);
             EXPECT_TRUE(seen.insert(position).second) << position;
         }
         // A record whose last field is a text has that text last.
-        if (spec->textLast) {
-            EXPECT_EQ(*seen.rbegin(), spec->fields);
+        if (record->textLast) {
+            EXPECT_EQ(*seen.rbegin(), record->fields);
         }
     }
 }

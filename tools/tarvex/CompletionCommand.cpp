@@ -69,21 +69,22 @@ std::vector<OptionSpec> optionsOf(const CLI::App& app) {
         if (!option->nonpositional()) {
             continue;
         }
-        OptionSpec spec;
+        OptionSpec entry;
         for (const std::string& name : option->get_snames()) {
-            spec.names.push_back("-" + name);
+            entry.names.push_back("-" + name);
         }
         for (const std::string& name : option->get_lnames()) {
-            spec.names.push_back("--" + name);
+            entry.names.push_back("--" + name);
         }
-        spec.takesValue = option->get_expected_max() > 0;
-        spec.choices = choicesOf(*option);
+        entry.takesValue = option->get_expected_max() > 0;
+        entry.choices = choicesOf(*option);
         // Counts and names are typed, not picked from the folder.
         const std::string type =
             option->get_type_name().substr(0, option->get_type_name().find(':'));
-        spec.takesFile = spec.takesValue && spec.choices.empty() && type != "N" && type != "NAME";
-        spec.description = shortText(option->get_description());
-        options.push_back(std::move(spec));
+        entry.takesFile =
+            entry.takesValue && entry.choices.empty() && type != "N" && type != "NAME";
+        entry.description = shortText(option->get_description());
+        options.push_back(std::move(entry));
     }
     return options;
 }
@@ -94,17 +95,17 @@ std::vector<CommandSpec> commandsOf(const CLI::App& app) {
     top.options = optionsOf(app);
     commands.push_back(std::move(top));
     for (const CLI::App* sub : app.get_subcommands({})) {
-        CommandSpec spec;
-        spec.name = sub->get_name();
-        spec.description = shortText(sub->get_description());
-        spec.options = optionsOf(*sub);
+        CommandSpec entry;
+        entry.name = sub->get_name();
+        entry.description = shortText(sub->get_description());
+        entry.options = optionsOf(*sub);
         for (const CLI::Option* option : sub->get_options()) {
             if (option->get_positional()) {
-                spec.positionalChoices = choicesOf(*option);
-                spec.takesFiles = spec.positionalChoices.empty();
+                entry.positionalChoices = choicesOf(*option);
+                entry.takesFiles = entry.positionalChoices.empty();
             }
         }
-        commands.push_back(std::move(spec));
+        commands.push_back(std::move(entry));
     }
     return commands;
 }
@@ -228,25 +229,25 @@ std::string zshText(const std::string& text) {
 std::string zshArguments(const CommandSpec& command, const std::string& indent) {
     std::string s;
     for (const OptionSpec& option : command.options) {
-        std::string spec = "'";
+        std::string entry = "'";
         if (option.names.size() > 1) {
-            spec = "'(" + joined(option.names) + ")'{";
+            entry = "'(" + joined(option.names) + ")'{";
             for (std::size_t k = 0; k < option.names.size(); ++k) {
-                spec += (k == 0 ? "" : ",") + option.names[k];
+                entry += (k == 0 ? "" : ",") + option.names[k];
             }
-            spec += "}'";
+            entry += "}'";
         } else {
-            spec += option.names.front();
+            entry += option.names.front();
         }
-        spec += "[" + zshText(option.description) + "]";
+        entry += "[" + zshText(option.description) + "]";
         if (!option.choices.empty()) {
-            spec += ": :(" + joined(option.choices) + ")";
+            entry += ": :(" + joined(option.choices) + ")";
         } else if (option.takesFile) {
-            spec += ": :_files";
+            entry += ": :_files";
         } else if (option.takesValue) {
-            spec += ": : ";
+            entry += ": : ";
         }
-        s += indent + spec + "' \\\n";
+        s += indent + entry + "' \\\n";
     }
     return s;
 }
