@@ -14,7 +14,7 @@
 /// with itself and when a key is inserted again. With ignoreCase keys match
 /// without regard to ASCII letter case; otherwise byte-exact. Not copyable.
 class UxHashTableStr : public UxObject {
-public:
+  public:
     UxHashTableStr(bool ownsValues, bool copyKeys, bool ignoreCase, int sizeHint);
     UxHashTableStr(const UxHashTableStr&) = delete;
     UxHashTableStr& operator=(const UxHashTableStr&) = delete;
@@ -27,7 +27,7 @@ public:
     void insertKey(const char* key, UxObject* value);
     int getSize() const { return static_cast<int>(table_.size()); }
 
-private:
+  private:
     std::string normal(const char* key) const;
     std::unordered_map<std::string, UxObject*> table_;
     bool owns_;

@@ -11,7 +11,7 @@
 /// Built with ownsElements true, it deletes its strings with itself. Not copyable.
 /// The two middle flags and the size hint of the constructor have no effect.
 class UxListString : public UxObject {
-public:
+  public:
     explicit UxListString(bool ownsElements = true, bool unused1 = false, bool unused2 = false,
                           int sizeHint = 0);
     UxListString(const UxListString&) = delete;
@@ -25,13 +25,14 @@ public:
     int getSize() const;
     /// The string at index k, or null outside the list.
     UxString* getAt(int k) const;
-    /// True when a string equal to str is in the list; ignoreCase compares ASCII letters without case.
+    /// True when a string equal to str is in the list; ignoreCase compares ASCII letters without
+    /// case.
     bool find(const char* str, bool ignoreCase) const;
     bool find(const UxString* str, bool ignoreCase) const;
 
     const std::deque<UxString*>& items() const { return items_; }
 
-private:
+  private:
     std::deque<UxString*> items_;
     bool owns_;
 };

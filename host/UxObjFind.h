@@ -13,7 +13,7 @@
 /// The settings tree is set before any translator or writer is built and is
 /// only read while they work, so several threads may look up at once.
 class UxObjFind : public UxObject {
-public:
+  public:
     /// A finder over root, or over the settings tree when root is null.
     explicit UxObjFind(UxTreeNode* root);
     UX_DECLARE_CLASS();
@@ -30,6 +30,6 @@ public:
     /// The process's settings tree; never null (an empty root until one is set).
     static UxTreeNode* getSettings();
 
-private:
+  private:
     UxTreeNode* root_;
 };

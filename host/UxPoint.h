@@ -6,7 +6,7 @@
 
 /// An integer point, as the reader hands polyline points to its callbacks.
 class UxPoint : public UxObject {
-public:
+  public:
     UxPoint(int x = 0, int y = 0) : x_(x), y_(y) {}
     UX_DECLARE_CLASS();
 
@@ -15,7 +15,7 @@ public:
     void setX(int x) { x_ = x; }
     void setY(int y) { y_ = y; }
 
-private:
+  private:
     int x_;
     int y_;
 };

@@ -14,7 +14,7 @@
 /// Conversions to a C string (getChar, operator const char*) stop at the first
 /// NUL byte, as C strings do.
 class UxString : public UxObject {
-public:
+  public:
     UxString() = default;
     UxString(const char* text);
     UxString(std::string_view text);
@@ -88,6 +88,6 @@ public:
     const std::string& str() const { return text_; }
     std::string& str() { return text_; }
 
-private:
+  private:
     std::string text_;
 };

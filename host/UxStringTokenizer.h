@@ -13,7 +13,7 @@
 /// texts. With returnDelimiters, each delimiter character is handed out as a
 /// token of its own.
 class UxStringTokenizer : public UxObject {
-public:
+  public:
     UxStringTokenizer(const char* text, const char* delimiters, bool skipEmpty,
                       bool returnDelimiters);
     UxStringTokenizer(const UxString& text, const char* delimiters, bool skipEmpty,
@@ -23,7 +23,7 @@ public:
     /// Puts the next token into out; false (out unchanged) when none is left.
     bool getNextToken(UxString* out);
 
-private:
+  private:
     std::string text_;
     std::string delimiters_;
     std::size_t pos_ = 0;

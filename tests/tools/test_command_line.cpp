@@ -167,7 +167,8 @@ TEST(CommandLine, ZshScriptIsSoundAndCoversEveryCommand) {
         EXPECT_NE(script.out.find(std::string("        ") + command + ")\n"), std::string::npos)
             << command;
     }
-    EXPECT_NE(script.out.find("'--to[What to write]: :(viewlogic json svg kicad)'"), std::string::npos);
+    EXPECT_NE(script.out.find("'--to[What to write]: :(viewlogic json svg kicad)'"),
+              std::string::npos);
     clitest::TempDir dir;
     clitest::writeFile(dir.file("_tarvex"), script.out);
     EXPECT_EQ(std::system(("zsh -n " + dir.file("_tarvex")).c_str()), 0);
