@@ -79,25 +79,6 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-/// The host style that the import reads a file's line-style code as.
-int importedLineStyle(int code) {
-    switch (code) {
-    case 1:
-    case 4:
-    case 6:
-        return 1;
-    case 2:
-    case 7:
-        return 2;
-    case 3:
-        return 4;
-    case 5:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 /// y moved back by a text's anchor offset to the place its file gave it.
 int fileY(int y, int anchorOffset) {
     long long raised = static_cast<long long>(y) + anchorOffset;
@@ -410,7 +391,7 @@ void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWi
     // A code of the file that the host's styles do not name goes back while
     // the style is still the one the import read it as.
     if (graphic != nullptr && graphic->hasFileLineStyle() && style != nullptr &&
-        importedLineStyle(graphic->getFileLineStyle()) == style->getStyle()) {
+        vlrecord::hostLineStyle(graphic->getFileLineStyle()) == style->getStyle()) {
         styleCode = graphic->getFileLineStyle();
     }
     int widthId = getLineWidth(width);

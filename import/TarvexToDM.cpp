@@ -7,6 +7,7 @@
 #include "NqUtil.h"
 #include "TarvexMessages.h"
 #include "TarvexPin.h"
+#include "TarvexRecords.h"
 #include "UxObjFind.h"
 #include "UxTypes.h"
 
@@ -362,21 +363,7 @@ void TarvexToDM::processText(int x, int y, int size, int rotation, int justifica
 }
 
 int TarvexToDM::getLineStyle(int code) {
-    switch (code) {
-    case 1:
-    case 4:
-    case 6:
-        return 1;
-    case 2:
-    case 7:
-        return 2;
-    case 3:
-        return 4;
-    case 5:
-        return 3;
-    default:
-        return 0;
-    }
+    return vlrecord::hostLineStyle(code);
 }
 
 void TarvexToDM::processGraphicAttributes(int color, int lineStyle, int lineWidth) {

@@ -93,4 +93,25 @@ inline constexpr int lastBlockType = 4;
 /// The "Q" values a graphic has when no "Q" line follows it.
 inline constexpr int defaultColor = 2, defaultWidth = 0, defaultStyle = 0;
 
+/// The host line style that a "Q" record's line-style code reads as, for the
+/// import and for the writer. Several codes share a style, so the writer keeps
+/// a file's own code where the style does not give it back.
+constexpr int hostLineStyle(int code) {
+    switch (code) {
+    case 1:
+    case 4:
+    case 6:
+        return 1;
+    case 2:
+    case 7:
+        return 2;
+    case 3:
+        return 4;
+    case 5:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
 } // namespace vlrecord
