@@ -56,7 +56,10 @@ class NqDbObject : public UxTreeNode {
     UxListOb* propertiesOrNull() const { return properties_.load(std::memory_order_acquire); }
     // Most objects of a symbol (graphics, display attributes) have no
     // properties, so the list is made on first use; atomic, so that reading
-    // one object from several threads stays safe.
+    // one object from several threads stays safe. Kept for memory: with a
+    // list in every object, bench/ BM_LargeImport peaks at 19.6 times the
+    // input instead of 17.7 (BM_SameNameImport 23.7 instead of 22.2); the
+    // times were level within the noise.
     mutable std::atomic<UxListOb*> properties_{nullptr};
 };
 

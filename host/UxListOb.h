@@ -45,6 +45,10 @@ class UxPosition {
 /// The list keeps its elements' links in blocks of its own, which it reuses
 /// and frees with itself, so that adding an element to a long list costs no
 /// allocation of its own; a symbol holds hundreds of thousands of them.
+/// Kept for memory, not speed: against one allocated node per element,
+/// bench/ BM_LargeImport peaks at 17.7 times the input instead of 18.8
+/// (BM_SameNameImport 22.2 instead of 24.1); the times were level within
+/// the noise of a shared machine.
 class UxListOb : public UxObject {
   public:
     /// Walks the elements in order (a bidirectional iterator over UxObject*).

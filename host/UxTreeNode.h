@@ -59,6 +59,9 @@ class UxTreeNode : public UxObject {
     UxString name_;
     // Most nodes (every object of a symbol) never get a value, so it is made
     // on first use; atomic, because settings nodes are read from several threads.
+    // Kept for memory: with a string in every node, bench/ BM_LargeImport
+    // peaks at 19.8 times the input instead of 17.7 (BM_SameNameImport 24.6
+    // instead of 22.2); the times were level within the noise.
     mutable std::atomic<UxString*> value_{nullptr};
     UxTreeNode* parent_ = nullptr;
     mutable UxListOb children_{true};
