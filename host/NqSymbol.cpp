@@ -35,54 +35,15 @@ NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index
     return result;
 }
 
-std::size_t NqSymbol::PortIndex::hashOf(std::string_view name, bool bit) {
-    const std::size_t hash = std::hash<std::string_view>()(name);
-    return bit ? ~hash : hash;
-}
-
 NqPort* NqSymbol::PortIndex::find(std::string_view name, bool bit) const {
-    if (slots_.empty())
-        return nullptr;
-    const std::size_t hash = hashOf(name, bit);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
-        const Slot& slot = slots_[k];
-        if (slot.port == nullptr)
-            return nullptr; // at most half full: a free slot always ends the probe
-        if (slot.hash == hash && slot.bit == bit && slot.name == name)
-            return slot.port;
-    }
+    const Map& map = bit ? bits_ : scalars_;
+    const auto it = map.find(name);
+    return it != map.end() ? it->second : nullptr;
 }
 
 void NqSymbol::PortIndex::add(std::string_view name, bool bit, NqPort* port) {
     assert(port != nullptr && find(name, bit) == nullptr && "each name and kind once");
-    if (2 * (used_ + 1) > slots_.size())
-        grow();
-    const std::size_t hash = hashOf(name, bit);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t k = hash & mask;
-    while (slots_[k].port != nullptr)
-        k = (k + 1) & mask;
-    Slot& slot = slots_[k];
-    slot.hash = hash;
-    slot.port = port;
-    slot.bit = bit;
-    slot.name.assign(name);
-    ++used_;
-}
-
-void NqSymbol::PortIndex::grow() {
-    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (Slot& slot : old) {
-        if (slot.port == nullptr)
-            continue;
-        std::size_t k = slot.hash & mask;
-        while (slots_[k].port != nullptr)
-            k = (k + 1) & mask;
-        slots_[k] = std::move(slot);
-    }
+    (bit ? bits_ : scalars_).emplace(std::string(name), port);
 }
 
 void NqSymbol::accept(NqDbObjectVisitor& visitor) {

@@ -6,9 +6,11 @@
 #include "NqPort.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 /// A schematic symbol. Its children are its graphics, displayed properties
@@ -48,10 +50,11 @@ class NqSymbol : public NqDbObject {
     void addObject(NqDbObject* object);
 
   private:
-    /// The interface ports by name and kind: open addressing over slots that
-    /// hold the hash and the name themselves, so that looking a name up (once
-    /// for every pin of a large symbol) touches a slot or two in one array
-    /// rather than nodes spread over the heap.
+    /// The interface ports by name and kind, one map for each kind. An
+    /// open-addressing table was tried here and did not pay: bench/
+    /// BM_LargeImport, BM_BusImport and BM_SameNameImport took the same time
+    /// with these maps (medians of four alternating runs within 2%), which
+    /// peak slightly lower (17.5 against 17.7 times the input).
     class PortIndex {
       public:
         NqPort* find(std::string_view name, bool bit) const;
@@ -59,16 +62,15 @@ class NqSymbol : public NqDbObject {
         void add(std::string_view name, bool bit, NqPort* port);
 
       private:
-        struct Slot {
-            std::size_t hash = 0;
-            NqPort* port = nullptr; // null: the slot is free
-            bool bit = false;
-            std::string name;
+        struct Hash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view name) const {
+                return std::hash<std::string_view>()(name);
+            }
         };
-        static std::size_t hashOf(std::string_view name, bool bit);
-        void grow();
-        std::vector<Slot> slots_; // a power of two in size, at most half full
-        std::size_t used_ = 0;
+        using Map = std::unordered_map<std::string, NqPort*, Hash, std::equal_to<>>;
+        Map scalars_;
+        Map bits_;
     };
 
     std::unique_ptr<NqDisplayAttrSymbol> displayAttr_;
