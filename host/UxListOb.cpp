@@ -5,25 +5,24 @@
 
 UX_DEFINE_CLASS(UxListOb, UxObject)
 
-namespace {
-
-/// Nodes in the largest block a list allocates at once.
-constexpr std::uint32_t kMaxBlockNodes = 256;
-
-} // namespace
-
-/// The nodes of a list and its own cursor, allocated together with the first
-/// two nodes. Further blocks are arrays of nodes whose first node only links
-/// the block to the one made before it (through next).
+/// The list's own cursor, made with the first element.
 struct UxListOb::Pool {
-    /// Nodes ready for reuse, chained through next.
-    UxListLink* free = nullptr;
     /// What the own cursor gives next: null before initPosition(nullptr).
     UxListLink* cursor = nullptr;
-    /// The further blocks, newest first.
-    UxListNode* blocks = nullptr;
-    UxListNode first[2];
 };
+
+namespace {
+
+/// Frees a chain of nodes ended by null.
+void freeChain(UxListLink* link) {
+    while (link != nullptr) {
+        UxListLink* next = link->next;
+        delete static_cast<UxListNode*>(link);
+        link = next;
+    }
+}
+
+} // namespace
 
 UxListOb::UxListOb(bool ownsElements, bool /*unused1*/, bool /*unused2*/) {
     items_.owns_ = ownsElements;
@@ -32,30 +31,14 @@ UxListOb::UxListOb(bool ownsElements, bool /*unused1*/, bool /*unused2*/) {
 UxListOb::~UxListOb() {
     removeAll();
     // An element's destructor could have added to the list meanwhile; its
-    // node goes with the pool (the element is not deleted, as before).
-    release(pool_);
+    // node goes with the list (the element is not deleted, as before).
+    detachAll();
 }
 
 UxListNode* UxListOb::takeNode() {
-    if (pool_ == nullptr) {
+    if (pool_ == nullptr)
         pool_ = new Pool;
-        pool_->first[1].next = nullptr;
-        pool_->first[0].next = &pool_->first[1];
-        pool_->free = &pool_->first[0];
-    } else if (pool_->free == nullptr) {
-        // Blocks grow with the list, so that long lists allocate seldom.
-        const std::uint32_t count = std::clamp<std::uint32_t>(items_.size_, 2, kMaxBlockNodes);
-        UxListNode* block = new UxListNode[count + 1];
-        block[0].next = pool_->blocks;
-        pool_->blocks = block;
-        for (std::uint32_t k = count; k >= 1; --k) {
-            block[k].next = pool_->free;
-            pool_->free = &block[k];
-        }
-    }
-    auto* node = static_cast<UxListNode*>(pool_->free);
-    pool_->free = node->next;
-    return node;
+    return new UxListNode;
 }
 
 UxListNode* UxListOb::linkBefore(UxListLink* at, UxObject* obj) {
@@ -76,19 +59,10 @@ void UxListOb::unlink(UxListNode* node) {
     node->prev->next = node->next;
     node->next->prev = node->prev;
     --items_.size_;
-    node->obj = nullptr;
-    node->prev = nullptr;
-    node->next = pool_->free;
-    pool_->free = node;
+    delete node;
 }
 
 void UxListOb::release(Pool* pool) {
-    if (pool == nullptr)
-        return;
-    while (UxListNode* block = pool->blocks) {
-        pool->blocks = static_cast<UxListNode*>(block[0].next);
-        delete[] block;
-    }
     delete pool;
 }
 
@@ -138,10 +112,16 @@ void UxListOb::removeAll() {
         for (UxListLink* link = first; link != nullptr; link = link->next)
             delete static_cast<UxListNode*>(link)->obj;
     }
+    if (any)
+        freeChain(first);
     release(doomed);
 }
 
 void UxListOb::detachAll() {
+    if (items_.size_ != 0) {
+        items_.head_.prev->next = nullptr;
+        freeChain(items_.head_.next);
+    }
     items_.head_.prev = items_.head_.next = &items_.head_;
     items_.size_ = 0;
     release(pool_);

@@ -42,13 +42,10 @@ class UxPosition {
 /// Walk with the list's own cursor (initPosition(nullptr), then getNext(nullptr)
 /// until null) or with a caller's UxPosition.
 ///
-/// The list keeps its elements' links in blocks of its own, which it reuses
-/// and frees with itself, so that adding an element to a long list costs no
-/// allocation of its own; a symbol holds hundreds of thousands of them.
-/// Kept for memory, not speed: against one allocated node per element,
-/// bench/ BM_LargeImport peaks at 17.7 times the input instead of 18.8
-/// (BM_SameNameImport 22.2 instead of 24.1); the times were level within
-/// the noise of a shared machine.
+/// Each element's links are allocated on their own. A pool of node blocks was
+/// tried and did not pay: bench/ BM_LargeImport and BM_SameNameImport took the
+/// same time without it within the noise of a shared machine, and peaked no
+/// higher (17.7 times the input in both).
 class UxListOb : public UxObject {
   public:
     /// Walks the elements in order (a bidirectional iterator over UxObject*).
@@ -167,10 +164,10 @@ class UxListOb : public UxObject {
     struct Pool;
     /// Links obj in before at and returns its node.
     UxListNode* linkBefore(UxListLink* at, UxObject* obj);
-    /// Unlinks node, keeping the own cursor valid, and keeps the node for reuse.
+    /// Unlinks node, keeping the own cursor valid, and frees it.
     void unlink(UxListNode* node);
     UxListNode* takeNode();
-    /// Frees pool and its blocks; no element may be linked through them any more.
+    /// Frees pool (the own cursor).
     static void release(Pool* pool);
 
     Items items_;
