@@ -3,7 +3,7 @@
 // sanitizers it checks what KiCad's parser needs of every library it gets:
 // valid UTF-8, parentheses that balance outside strings, strings that end on
 // their line with only \" \\ and \n escaped, and no control character.
-#include "FuzzInput.h"
+#include "FuzzSymbol.h"
 #include "KicadLibrary.h"
 #include "Pipeline.h"
 
@@ -73,24 +73,14 @@ void requireReadable(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool settingsInstalled = [] {
-        std::string error;
-        return applySettings("", error);
-    }();
-    if (!settingsInstalled) {
-        std::abort();
-    }
     static tarvex::fuzz::InputFile input("kicad_fuzz");
-    if (!input.write(data, size)) {
-        return 0;
-    }
     LoadedSymbol symbol;
-    std::string error;
-    if (!importSymbol(input.path(), {}, symbol, error)) {
+    if (!tarvex::fuzz::importFuzzInput(input, data, size, symbol)) {
         return 0;
     }
     for (double scale : {0.254, 0.001}) {
         std::string text;
+        std::string error;
         if (tarvex::kicad::kicadLibraryOf(*symbol.symbol, {scale}, text, *symbol.status, error)) {
             requireReadable(text);
         }

@@ -2,7 +2,7 @@
 // and draws the symbol as SVG, with and without its hidden parts. Besides the
 // sanitizers it checks that an XML parser takes every picture: well-formed,
 // one root element, valid UTF-8.
-#include "FuzzInput.h"
+#include "FuzzSymbol.h"
 #include "Pipeline.h"
 #include "Render.h"
 
@@ -36,20 +36,9 @@ void requireWellFormed(const std::string& svg) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool settingsInstalled = [] {
-        std::string error;
-        return applySettings("", error);
-    }();
-    if (!settingsInstalled) {
-        std::abort();
-    }
     static tarvex::fuzz::InputFile input("svg_fuzz");
-    if (!input.write(data, size)) {
-        return 0;
-    }
     LoadedSymbol symbol;
-    std::string error;
-    if (!importSymbol(input.path(), {}, symbol, error)) {
+    if (!tarvex::fuzz::importFuzzInput(input, data, size, symbol)) {
         return 0;
     }
     for (bool hidden : {false, true}) {
