@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <climits>
+#include <cstdint>
 #include <string_view>
 
 UX_DEFINE_CLASS(UxParser, UxObject)
@@ -121,12 +122,9 @@ WmMatrixMapData* WmMatrixParser::RowIndex::find(const std::string& type) const {
     return nullptr;
 }
 
-UxString* WmMatrixParser::cellFor(std::size_t k, std::string_view text) {
-    if (k >= cells_.size()) [[unlikely]]
-        cells_.push_back(std::make_unique<UxString>());
-    UxString* cell = cells_[k].get();
-    cell->str().assign(text.data(), text.size()); // keeps the cell's capacity
-    return cell;
+UxString* WmMatrixParser::newCell() {
+    cells_.push_back(std::make_unique<UxString>());
+    return cells_.back().get();
 }
 
 void WmMatrixParser::splitLine(const std::string& line, const WmMatrixMapData& rowData) {
@@ -138,35 +136,38 @@ void WmMatrixParser::splitLine(const std::string& line, const WmMatrixMapData& r
     const bool concatenate = map != nullptr && rowData.getConcatenateLastTokens();
     // A blank in the delimiter set stands for every run of blanks and tabs.
     const bool blankRuns = rowData.splitsAtBlankRuns();
-    auto delimiterAt = [&](std::size_t k) { return rowData.isDelimiterByte(line[k]); };
+    const std::uint16_t* fields = map != nullptr ? map->items().data() : nullptr;
+    // The most tokens the row takes; the last of them may hold the rest of the line.
+    const std::size_t tokenLimit = map != nullptr ? static_cast<std::size_t>(mapSize) : SIZE_MAX;
+    const std::size_t restToken = concatenate ? tokenLimit - 1 : SIZE_MAX;
 
-    const std::size_t n = line.size();
-    std::size_t pos = 0;
-    int token = 0;
+    const char* const begin = line.data();
+    const char* const stop = begin + line.size();
+    const char* pos = begin;
+    std::size_t token = 0;
     for (;;) {
-        if (blankRuns)
-            while (pos < n && delimiterAt(pos))
+        if (blankRuns) {
+            while (pos < stop && rowData.isDelimiterByte(*pos))
                 ++pos;
-        if (blankRuns && pos >= n)
-            break; // trailing blanks end the line, they make no empty field
-        if (map != nullptr && token >= mapSize)
-            break;
-        const int field = map != nullptr ? map->items()[static_cast<std::size_t>(token)] : token;
-        std::size_t end = pos;
-        if (concatenate && token == mapSize - 1) {
-            end = n; // the rest of the line as it stands
-        } else {
-            while (end < n && !delimiterAt(end))
-                ++end;
+            if (pos >= stop)
+                break; // trailing blanks end the line, they make no empty field
         }
-        UxString* cell =
-            cellFor(static_cast<std::size_t>(token), std::string_view(line).substr(pos, end - pos));
+        if (token >= tokenLimit)
+            break;
+        const char* end = stop; // the rest of the line as it stands
+        if (token != restToken)
+            for (end = pos; end < stop && !rowData.isDelimiterByte(*end);)
+                ++end;
+        // Cells are reused from line to line, each keeping its capacity.
+        UxString* cell = token < cells_.size() ? cells_[token].get() : newCell();
+        cell->str().assign(pos, static_cast<std::size_t>(end - pos));
+        const int field = fields != nullptr ? fields[token] : static_cast<int>(token);
         if (field == row_.getSize())
             row_.add(cell);
         else
             row_.setAt(field, cell); // a map that is not in order leaves null gaps
         ++token;
-        if (end >= n)
+        if (end >= stop)
             break;
         pos = end + 1; // past the one delimiter (blank runs are skipped above)
     }

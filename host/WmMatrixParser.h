@@ -132,7 +132,8 @@ class WmMatrixParser : public UxParser {
 
   private:
     void splitLine(const std::string& line, const WmMatrixMapData& rowData);
-    UxString* cellFor(std::size_t k, std::string_view text);
+    /// A new cell at the end of cells_, for a line with more fields than any before it.
+    UxString* newCell();
     UxString continuationPrefix_;
     // The row handed to processRow and its cells are reused from line to line,
     // so that a large file is split without an allocation per field.

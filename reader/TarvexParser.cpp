@@ -15,7 +15,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 
 namespace {
 
@@ -45,24 +44,26 @@ bool isCSpace(char c) {
 /// Converts like atoi (leading white space, optional sign, digits up to the
 /// first other character) but saturates at the int range instead of
 /// overflowing, so "99999999999999" reads as INT_MAX.
-int toInt(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && isCSpace(text[i])) {
-        ++i;
+int toInt(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && isCSpace(*p)) {
+        ++p;
     }
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
     }
     // One past INT_MAX is enough to tell INT_MIN from every larger magnitude.
     constexpr std::int64_t kLimit = static_cast<std::int64_t>(INT_MAX) + 1;
     std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > kLimit) {
-            value = kLimit;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9) {
+            break;
         }
+        value = std::min(value * 10 + digit, kLimit);
     }
     if (negative) {
         value = -value;
@@ -83,7 +84,7 @@ const UxString* cellAt(const UxArrayOb* row, std::int64_t k) {
         return nullptr;
     }
     // The base's cells are plain strings: spare them the general cast.
-    if (typeid(*cell) == typeid(UxString)) {
+    if (uxIsExactly<UxString>(*cell)) {
         return static_cast<const UxString*>(cell);
     }
     return dynamic_cast<const UxString*>(cell);

@@ -4,7 +4,9 @@
 // writer's record lines are built from it.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace vlrecord {
@@ -46,15 +48,27 @@ inline constexpr RecordSpec records[] = {
     {'F', "F", " ", -1, false, "(no field is read)"},
 };
 
+namespace detail {
+/// records' index by first byte, -1 for none: every line of a file and every
+/// line the writer makes asks, so the answer is one load rather than a search.
+inline constexpr auto recordIndex = [] {
+    std::array<signed char, 256> index{};
+    index.fill(-1);
+    for (std::size_t k = 0; k < std::size(records); ++k) {
+        signed char& slot = index[static_cast<unsigned char>(records[k].letter)];
+        if (slot < 0) {
+            slot = static_cast<signed char>(k);
+        }
+    }
+    return index;
+}();
+} // namespace detail
+
 /// The record whose lines begin with c, or null. No two prefixes share their
 /// first byte, so the first byte decides.
 constexpr const RecordSpec* recordFor(char c) {
-    for (const RecordSpec& entry : records) {
-        if (entry.letter == c) {
-            return &entry;
-        }
-    }
-    return nullptr;
+    const int k = detail::recordIndex[static_cast<unsigned char>(c)];
+    return k < 0 ? nullptr : &records[k];
 }
 
 /// The most fields any record has.
