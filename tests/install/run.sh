@@ -28,7 +28,11 @@ for lib in "$prefix"/lib*/libtarvex*.so* "$prefix"/bin/tarvex; do
     fail "$lib still points into the build tree"
   fi
 done
-readelf -d "$prefix/bin/tarvex" | grep -q 'RUNPATH.*\$ORIGIN' || fail "tarvex has no \$ORIGIN RUNPATH"
+# The command carries the project's code itself: it loads none of the
+# installed libraries, which are there for programs that embed Tarvex.
+if readelf -d "$prefix/bin/tarvex" | grep -E 'NEEDED.*lib(tarvex|stdc\+\+)'; then
+  fail "tarvex loads a shared library it should carry"
+fi
 "$prefix/bin/tarvex" -V | grep -q '^tarvex ' || fail "the installed tarvex does not run"
 "$prefix/bin/tarvex" -q convert "$sample" -o "$work/expected.1"
 "$prefix/bin/tarvex" -q render "$sample" -o "$work/expected.svg"
