@@ -299,9 +299,12 @@ std::string TarvexWriter::importedName(const std::string& label) const {
             name.setAt(open, '<');
         }
     }
-    name.replace("'", "_SQ_", false);
-    name.replace("\"", "_DQ_", false);
-    name.replace("\\", "_BS_", false);
+    // Most names hold none of the three characters to escape.
+    if (name.str().find_first_of("'\"\\") != std::string::npos) {
+        name.replace("'", "_SQ_", false);
+        name.replace("\"", "_DQ_", false);
+        name.replace("\\", "_BS_", false);
+    }
     return name.str();
 }
 
@@ -652,19 +655,27 @@ UxStatus* TarvexWriter::visitNqPinShape(NqPinShape*) {
 
 void TarvexWriter::getPropNameValue(UxString* out, UxString* name, UxString* value) {
     assert(out != nullptr && name != nullptr && value != nullptr);
-    if (name->startsWith("NC_QMV_VRTO", false, true)) {
+    if (name->str().starts_with("NC_QMV_VRTO")) {
         *name = "NC";
-    } else if (name->startsWith("SIGNAL_QMV_VRTO", false, true)) {
+    } else if (name->str().starts_with("SIGNAL_QMV_VRTO")) {
         *name = "SIGNAL";
     }
     blankLineBreaks(name->str());
 
+    // Built in one string of the final size; out may be name or value, so it
+    // is replaced only at the end.
+    std::string_view rest(value->str());
+    const bool named = !name->isEmpty(true);
+    std::string text;
+    text.reserve((named ? name->str().size() + 1 : 0) + rest.size() +
+                 rest.size() / kWrapWidth * kContinuation.size());
+    if (named) {
+        text += name->str();
+        text += '=';
+    }
     // A line break inside the value (LF, CR or CRLF) becomes a continuation
     // like the ones of a long value, so that the value cannot start a record;
     // each piece between breaks is wrapped on its own.
-    std::string text;
-    std::string_view rest(value->str());
-    text.reserve(rest.size() + rest.size() / kWrapWidth * kContinuation.size());
     while (true) {
         std::size_t brk = rest.find_first_of("\r\n");
         if (brk == std::string_view::npos) {
@@ -677,17 +688,7 @@ void TarvexWriter::getPropNameValue(UxString* out, UxString* name, UxString* val
             (rest[brk] == '\r' && brk + 1 < rest.size() && rest[brk + 1] == '\n') ? 2 : 1;
         rest.remove_prefix(brk + skip);
     }
-
-    std::string& result = out->str();
-    if (name->isEmpty(true)) {
-        result = std::move(text);
-    } else {
-        result.clear();
-        result.reserve(name->str().size() + 1 + text.size());
-        result += name->str();
-        result += '=';
-        result += text;
-    }
+    out->str() = std::move(text);
 }
 
 void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotation,
@@ -695,7 +696,7 @@ void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotati
                                  UxString* value) {
     assert(name != nullptr && value != nullptr);
     // The pin text is written as the pin's "L" record.
-    if (name->compareNoCase("PIN_TEXT", false) == 0) {
+    if (equalsNoCase(name->str(), "PIN_TEXT")) {
         return;
     }
     UxString text;
@@ -931,7 +932,8 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
             if (labelLow) {
                 removeSuffix(&value, suffix);
             }
-            if (!value.isEmpty(false) && importedName(value.str()) == importedName(name.str())) {
+            if (!value.isEmpty(false) && (value.str() == name.str() ||
+                                          importedName(value.str()) == importedName(name.str()))) {
                 name = value;
                 blankLineBreaks(name.str());
                 ownLabel = true;

@@ -513,12 +513,16 @@ int TarvexToDM::getPinType(UxString* pinType, bool* listed) {
 
 void TarvexToDM::getPropNameValue(UxString* text, UxString* name, UxString* value) {
     assert(text != nullptr && name != nullptr && value != nullptr);
-    const int p = text->find("=", false);
-    if (p >= 0) {
-        text->substring(p + 1, text->getLength() - 1, value);
-        text->substring(0, p - 1, name);
+    // Every pin attribute comes through here twice: the pieces are assigned
+    // in place (value first, as text may be one of the two) rather than cut
+    // out through positions.
+    const std::string& whole = text->str();
+    const std::size_t p = whole.find('=');
+    if (p != std::string::npos) {
+        value->str().assign(whole, p + 1, std::string::npos);
+        name->str().assign(whole, 0, p);
         name->trim();
-    } else if (text->compareNoCase("#", false) == 0) {
+    } else if (whole == "#") {
         *name = *text;
         value->empty();
     } else {
