@@ -5,6 +5,7 @@
 
 #include "JsonFile.h"
 #include "ModelJson.h"
+#include "StreamSink.h"
 #include "SymbolFile.h"
 
 namespace tarvex {
@@ -12,6 +13,12 @@ namespace tarvex {
 std::string writeJson(const Symbol& symbol) {
     useBuiltInSettingsUnlessSet();
     return lib::modelJsonText(symbol.impl().loaded);
+}
+
+void writeJson(const Symbol& symbol, std::ostream& out) {
+    useBuiltInSettingsUnlessSet();
+    api::StreamSink sink(out);
+    lib::writeModelJson(symbol.impl().loaded, sink);
 }
 
 Expected<Symbol> readJson(std::string_view text, const std::string& name) {

@@ -2,6 +2,7 @@
 #include "OutputFile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvex::lib {
 
@@ -138,7 +140,7 @@ struct Temporary {
 
 /// Writes data to fd in chunks, looking at stop between them; false with
 /// writeErrno set, or with stopped set when stop asked to end.
-bool writeAll(int fd, const std::string& data, const std::atomic<int>* stop, int& writeErrno,
+bool writeAll(int fd, std::string_view data, const std::atomic<int>* stop, int& writeErrno,
               bool& stopped) {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -158,28 +160,6 @@ bool writeAll(int fd, const std::string& data, const std::atomic<int>* stop, int
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-/// Whether the file at path, of size bytes, holds exactly data.
-bool holdsBytes(const fs::path& path, const std::string& data) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    char buffer[64 * 1024];
-    std::size_t at = 0;
-    bool same = true;
-    while (same) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        if (got == 0) {
-            break;
-        }
-        same = at + got <= data.size() && std::memcmp(buffer, data.data() + at, got) == 0;
-        at += got;
-    }
-    same = same && at == data.size() && std::ferror(file) == 0;
-    std::fclose(file);
-    return same;
 }
 
 } // namespace
@@ -224,105 +204,262 @@ std::vector<std::string> removeStaleTemporaries(const fs::path& folder) {
     return removed;
 }
 
-bool writeFileAtomic(const std::string& path, const std::string& data, const std::string& inputPath,
-                     std::string& error, const std::atomic<int>* stop) {
+struct OutputFile::State {
+    std::string path; // as the caller named it, for messages
+    fs::path target;  // the file replaced: where a link leads
+    fs::path folder;
+    std::string finalName;
+    struct stat old {};
+    bool exists = false;
+    const std::atomic<int>* stop = nullptr;
+    // While the bytes so far are those of the file there, nothing is written:
+    // an output that comes out the same is left as it was.
+    int oldFd = -1;
+    std::uintmax_t matched = 0;
+    std::vector<char> scratch;
+    Temporary temporary;
+    std::string error; // the first fault; later writes are dropped
+    bool open = false;
+
+    ~State() { closeOld(); }
+
+    void closeOld() {
+        if (oldFd >= 0) {
+            ::close(oldFd);
+            oldFd = -1;
+        }
+    }
+
+    bool failed() const { return !error.empty(); }
+
+    void fail(std::string what) {
+        if (error.empty()) {
+            error = std::move(what);
+        }
+        closeOld();
+        if (temporary.fd >= 0 || temporary.lock >= 0) {
+            temporary.remove();
+        }
+    }
+
+    /// Reads exactly size bytes of the old file into scratch; false when it
+    /// ends first or cannot be read.
+    bool readOld(std::size_t size) {
+        scratch.resize(size);
+        std::size_t got = 0;
+        while (got < size) {
+            ssize_t n = ::read(oldFd, scratch.data() + got, size - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    /// Whether bytes come next in the old file.
+    bool sameAsOld(std::string_view bytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+            const std::size_t size = std::min(kChunk, bytes.size() - at);
+            if (!readOld(size) || std::memcmp(scratch.data(), bytes.data() + at, size) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Creates the file beside the target and gives it the bytes that came
+    /// out the same as the old file's.
+    bool startTemporary() {
+        bool shortName = false; // the name that does not carry the final name
+        int openErrno = 0;
+        for (int attempt = 0; attempt < 100 && temporary.fd < 0; ++attempt) {
+            fs::path name = folder / temporaryName(finalName, shortName);
+            if (!temporary.create(name.string())) {
+                openErrno = errno;
+                if (openErrno == ENAMETOOLONG && !shortName) {
+                    shortName = true; // the final name fits; the short name fits too
+                    continue;
+                }
+                if (openErrno != EEXIST && openErrno != EAGAIN) {
+                    break;
+                }
+            }
+        }
+        if (temporary.fd < 0) {
+            std::error_code ec;
+            if (!folder.empty() && !fs::is_directory(folder, ec)) {
+                fail(path + ": the folder " + folder.string() + " does not exist");
+            } else {
+                fail(path + ": cannot create a file in " +
+                     (folder.empty() ? "." : folder.string()) + ": " + std::strerror(openErrno));
+            }
+            return false;
+        }
+        for (std::uintmax_t copied = 0; copied < matched;) {
+            const std::size_t size =
+                static_cast<std::size_t>(std::min<std::uintmax_t>(kChunk, matched - copied));
+            scratch.resize(size);
+            ssize_t n = ::pread(oldFd, scratch.data(), size, static_cast<off_t>(copied));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                fail(path +
+                     ": cannot read the file it replaces: " + std::strerror(n < 0 ? errno : EIO));
+                return false;
+            }
+            if (!put(std::string_view(scratch.data(), static_cast<std::size_t>(n)))) {
+                return false;
+            }
+            copied += static_cast<std::uintmax_t>(n);
+        }
+        closeOld();
+        return true;
+    }
+
+    /// Writes bytes to the file beside the target.
+    bool put(std::string_view bytes) {
+        int writeErrno = 0;
+        bool stopped = false;
+        if (!writeAll(temporary.fd, bytes, stop, writeErrno, stopped)) {
+            fail(stopped ? std::string("interrupted")
+                         : path + ": cannot write: " + std::strerror(writeErrno));
+            return false;
+        }
+        return true;
+    }
+};
+
+OutputFile::OutputFile() = default;
+OutputFile::~OutputFile() = default;
+
+bool OutputFile::open(const std::string& path, const std::string& inputPath, std::string& error,
+                      const std::atomic<int>* stop) {
+    assert(state_ == nullptr && "an output file is opened once");
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.path = path;
+    s.stop = stop;
     // One look at the target tells what it is, whether it is there, and its
     // permissions; a folder run asks this for every file it writes.
-    fs::path target(path);
-    struct stat old {};
-    bool exists = ::lstat(target.c_str(), &old) == 0;
+    s.target = fs::path(path);
+    s.exists = ::lstat(s.target.c_str(), &s.old) == 0;
     // Writing through a link keeps the link: the file it names is replaced.
-    if (exists && S_ISLNK(old.st_mode)) {
+    if (s.exists && S_ISLNK(s.old.st_mode)) {
         std::error_code ec;
-        fs::path resolved = fs::weakly_canonical(target, ec);
+        fs::path resolved = fs::weakly_canonical(s.target, ec);
         if (!ec) {
-            target = resolved;
+            s.target = resolved;
         }
-        exists = ::stat(target.c_str(), &old) == 0;
+        s.exists = ::stat(s.target.c_str(), &s.old) == 0;
     }
-    if (exists && !inputPath.empty()) {
+    if (s.exists && !inputPath.empty()) {
         struct stat input {};
-        if (::stat(inputPath.c_str(), &input) == 0 && input.st_dev == old.st_dev &&
-            input.st_ino == old.st_ino) {
+        if (::stat(inputPath.c_str(), &input) == 0 && input.st_dev == s.old.st_dev &&
+            input.st_ino == s.old.st_ino) {
             error = path + ": refusing to write over the input file " + inputPath;
             return false;
         }
     }
-    if (exists && S_ISDIR(old.st_mode)) {
+    if (s.exists && S_ISDIR(s.old.st_mode)) {
         error = path + ": is a folder, not a file";
         return false;
     }
-    if (target.filename().empty()) {
+    if (s.target.filename().empty()) {
         error = path + ": not a file name";
         return false;
     }
-    fs::path folder = target.parent_path();
-    // An output that holds these bytes already is left as it is: a run again
-    // over an unchanged library writes nothing.
-    if (exists && S_ISREG(old.st_mode) && static_cast<std::uintmax_t>(old.st_size) == data.size() &&
-        holdsBytes(target, data)) {
-        return true;
+    s.folder = s.target.parent_path();
+    s.finalName = s.target.filename().string();
+    if (s.exists && S_ISREG(s.old.st_mode)) {
+        s.oldFd = ::open(s.target.c_str(), O_RDONLY | O_CLOEXEC);
     }
+    // Without an old file to compare with, a fault of the folder shows now,
+    // before anything is made to be written.
+    if (s.oldFd < 0 && !s.startTemporary()) {
+        error = s.error;
+        return false;
+    }
+    s.open = true;
+    return true;
+}
 
-    std::string finalName = target.filename().string();
-    Temporary temporary;
-    bool shortName = false; // the name that does not carry the final name
-    int openErrno = 0;
-    for (int attempt = 0; attempt < 100 && temporary.fd < 0; ++attempt) {
-        fs::path name = folder / temporaryName(finalName, shortName);
-        if (!temporary.create(name.string())) {
-            openErrno = errno;
-            if (openErrno == ENAMETOOLONG && !shortName) {
-                shortName = true; // the final name fits; the short name fits too
-                continue;
-            }
-            if (openErrno != EEXIST && openErrno != EAGAIN) {
-                break;
-            }
+void OutputFile::write(std::string_view bytes) {
+    assert(state_ != nullptr && state_->open && "write after open");
+    State& s = *state_;
+    if (s.failed() || bytes.empty()) {
+        return;
+    }
+    if (stopRequested(s.stop)) {
+        s.fail("interrupted");
+        return;
+    }
+    if (s.oldFd >= 0) {
+        if (s.sameAsOld(bytes)) {
+            s.matched += bytes.size();
+            return;
+        }
+        if (!s.startTemporary()) {
+            return;
         }
     }
-    if (temporary.fd < 0) {
-        std::error_code ec;
-        if (!folder.empty() && !fs::is_directory(folder, ec)) {
-            error = path + ": the folder " + folder.string() + " does not exist";
-        } else {
-            error = path + ": cannot create a file in " + (folder.empty() ? "." : folder.string()) +
-                    ": " + std::strerror(openErrno);
+    s.put(bytes);
+}
+
+bool OutputFile::commit(std::string& error) {
+    assert(state_ != nullptr && state_->open && "commit after open");
+    State& s = *state_;
+    s.open = false;
+    if (s.oldFd >= 0 && !s.failed()) {
+        char more = 0;
+        ssize_t n = 0;
+        do {
+            n = ::read(s.oldFd, &more, 1);
+        } while (n < 0 && errno == EINTR);
+        if (n == 0) {
+            s.closeOld(); // the file there holds these bytes already
+            return true;
         }
-        return false;
+        s.startTemporary();
     }
-    int writeErrno = 0;
-    bool stopped = false;
-    bool written = writeAll(temporary.fd, data, stop, writeErrno, stopped);
-    if (!temporary.closeData() && written) {
-        written = false;
-        writeErrno = errno;
-    }
-    std::error_code ec;
-    if (!written) {
-        temporary.remove();
-        error = stopped ? std::string("interrupted")
-                        : path + ": cannot write: " + std::strerror(writeErrno);
-        return false;
+    if (!s.failed() && !s.temporary.closeData()) {
+        s.fail(s.path + ": cannot write: " + std::strerror(errno));
     }
     // A file that is replaced keeps its permissions; a new one has the
     // creation mask's.
-    if (exists) {
-        ::chmod(temporary.path.c_str(), old.st_mode & 07777);
+    if (!s.failed() && s.exists) {
+        ::chmod(s.temporary.path.c_str(), s.old.st_mode & 07777);
     }
-    if (stopRequested(stop)) {
-        temporary.remove();
-        error = "interrupted";
+    if (!s.failed() && stopRequested(s.stop)) {
+        s.fail("interrupted");
+    }
+    if (!s.failed()) {
+        std::error_code ec;
+        fs::rename(s.temporary.path, s.target, ec);
+        if (ec) {
+            s.fail(s.path + ": cannot write: " + ec.message());
+        }
+    }
+    if (s.failed()) {
+        error = s.error;
         return false;
     }
-    fs::rename(temporary.path, target, ec);
-    if (ec) {
-        temporary.remove();
-        error = path + ": cannot write: " + ec.message();
-        return false;
-    }
-    temporary.release();
+    s.temporary.release();
     return true;
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& data, const std::string& inputPath,
+                     std::string& error, const std::atomic<int>* stop) {
+    OutputFile file;
+    if (!file.open(path, inputPath, error, stop)) {
+        return false;
+    }
+    file.write(data);
+    return file.commit(error);
 }
 
 bool writeOutput(const std::string& path, const std::string& data, const std::string& inputPath,

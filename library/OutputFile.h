@@ -1,8 +1,11 @@
 // Writing the command's results: to a file whole or not at all, or to standard output.
 #pragma once
 
+#include "TextSink.h"
+
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,34 @@ namespace tarvex::lib {
 /// that removeStaleTemporaries can tell it from one a killed run left.
 bool writeFileAtomic(const std::string& path, const std::string& data, const std::string& inputPath,
                      std::string& error, const std::atomic<int>* stop = nullptr);
+
+/// A file written piece by piece, whole or not at all, as writeFileAtomic
+/// writes it: open, write the pieces, commit. Until the commit the file at
+/// path stays as it was; a file that is not committed (a fault, a stop, an
+/// exception on the way) leaves nothing behind. While the pieces are those
+/// of the file already there, nothing is written, and an output that comes
+/// out the same leaves that file untouched.
+class OutputFile final : public TextSink {
+  public:
+    OutputFile();
+    ~OutputFile() override;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    /// Checks path as writeFileAtomic does and gets ready to write. False,
+    /// with error set, when it cannot be written; stop as for writeFileAtomic.
+    bool open(const std::string& path, const std::string& inputPath, std::string& error,
+              const std::atomic<int>* stop = nullptr);
+    /// The next bytes. After a fault the rest is dropped; commit tells.
+    void write(std::string_view bytes) override;
+    /// Puts the file in place. False, with error set (path included, or
+    /// "interrupted"), when something on the way failed; path is then as it was.
+    bool commit(std::string& error);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 /// Writes data to the file at path (see writeFileAtomic), or to standard
 /// output when path is empty or "-". False, with error set (path included),

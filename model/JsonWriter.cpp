@@ -52,6 +52,9 @@ void JsonWriter::endObject() {
         newline(levels_.size());
     }
     out_ += '}';
+    if (buffer_ != nullptr) {
+        buffer_->pass();
+    }
 }
 
 void JsonWriter::beginArray() {

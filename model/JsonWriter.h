@@ -1,6 +1,8 @@
 // Writing a JSON document straight to text, in the layout of formatJson.
 #pragma once
 
+#include "TextSink.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ namespace tarvex::lib {
 class JsonWriter {
   public:
     explicit JsonWriter(std::string& out) : out_(out) {}
+    /// Writes into buffer, which passes the text on piece by piece: after
+    /// each object, so that no element is split across two pieces' work.
+    explicit JsonWriter(TextBuffer& buffer) : out_(buffer.text()), buffer_(&buffer) {}
 
     void beginObject();
     void endObject();
@@ -53,6 +58,7 @@ class JsonWriter {
     void newline(std::size_t depth);
 
     std::string& out_;
+    TextBuffer* buffer_ = nullptr;
     struct Level {
         Frame frame;
         bool empty;

@@ -780,11 +780,12 @@ void collect(const json& model, const char* key, int category, std::vector<Place
 
 } // namespace
 
-std::string modelJsonText(const LoadedSymbol& loaded) {
-    assert(loaded.symbol != nullptr && "modelJsonText needs a symbol");
+namespace {
+
+void writeModel(const LoadedSymbol& loaded, TextBuffer& buffer) {
+    assert(loaded.symbol != nullptr && "the model needs a symbol");
     const NqSymbol& symbol = *loaded.symbol;
-    std::string text;
-    JsonWriter out(text);
+    JsonWriter out(buffer);
     out.beginObject();
     out.key("cell");
     out.value(loaded.cell ? loaded.cell->getName()->str() : symbol.getName()->str());
@@ -899,8 +900,21 @@ std::string modelJsonText(const LoadedSymbol& loaded) {
     }
     out.endArray();
     out.endObject();
-    text += '\n';
-    return text;
+    buffer.text() += '\n';
+}
+
+} // namespace
+
+std::string modelJsonText(const LoadedSymbol& loaded) {
+    TextBuffer buffer;
+    writeModel(loaded, buffer);
+    return std::move(buffer.text());
+}
+
+void writeModelJson(const LoadedSymbol& loaded, TextSink& sink) {
+    TextBuffer buffer(&sink);
+    writeModel(loaded, buffer);
+    buffer.finish();
 }
 
 json symbolToJson(const LoadedSymbol& symbol) {

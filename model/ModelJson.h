@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Pipeline.h"
+#include "TextSink.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,5 +28,7 @@ std::string formatJson(const nlohmann::ordered_json& json);
 /// The model of symbol as formatted text, written straight from the symbol in
 /// the layout of formatJson; what `tarvex import` writes.
 std::string modelJsonText(const LoadedSymbol& symbol);
+/// The same text passed to sink piece by piece, never held whole.
+void writeModelJson(const LoadedSymbol& symbol, TextSink& sink);
 
 } // namespace tarvex::lib

@@ -136,53 +136,119 @@ size_t xmlSequenceLength(std::string_view text, size_t i) {
     return n;
 }
 
+/// The ASCII bytes that stand for themselves in XML text and attributes.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (unsigned c = 0x20; c < 0x80; ++c) {
+        plain[c] = true;
+    }
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) {
+        plain[c] = false;
+    }
+    plain['\t'] = plain['\n'] = plain['\r'] = true;
+    return plain;
+}();
+
 void appendEscaped(std::string& out, std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '\t':
-            case '\n':
-            case '\r':
-                out += static_cast<char>(c);
-                break;
-            default:
-                if (c < 0x20) {
-                    out += kReplacement;
-                } else {
-                    out += static_cast<char>(c);
-                }
-            }
+    std::size_t plain = 0; // start of the bytes not yet appended
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 && kPlainAscii[c]) {
             ++i;
             continue;
         }
-        size_t n = xmlSequenceLength(text, i);
-        if (n > 0) {
-            out.append(text.substr(i, n));
-            i += n;
-        } else {
+        if (c >= 0x80) {
+            if (std::size_t n = xmlSequenceLength(text, i); n > 0) {
+                i += n;
+                continue;
+            }
+        }
+        out.append(text.data() + plain, i - plain);
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            // C0 controls, and C1 controls read as Latin-1, have no place in XML.
             if (c < 0xA0) {
                 out += kReplacement;
             } else {
                 appendCodePoint(out, c);
             }
-            ++i;
         }
+        plain = ++i;
+    }
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+/// Where the drawing goes: the picture's text, or nowhere while the painter
+/// only measures what it draws (the picture's size comes first in its text,
+/// so a picture written as it is made is drawn twice: measured, then written).
+class Body {
+  public:
+    explicit Body(TextBuffer* buffer) : buffer_(buffer) {}
+
+    /// The text written to, or null while measuring.
+    std::string* text() { return buffer_ != nullptr ? &buffer_->text() : nullptr; }
+
+    Body& operator+=(char c) {
+        if (buffer_ != nullptr) {
+            buffer_->text() += c;
+        }
+        return *this;
+    }
+    Body& operator+=(std::string_view bytes) {
+        if (buffer_ != nullptr) {
+            buffer_->text() += bytes;
+        }
+        return *this;
+    }
+    Body& operator+=(const char* bytes) { return *this += std::string_view(bytes); }
+
+    /// Between two elements: lets the buffer pass its text on.
+    void pass() {
+        if (buffer_ != nullptr) {
+            buffer_->pass();
+        }
+    }
+
+  private:
+    TextBuffer* buffer_;
+};
+
+void appendNumber(Body& out, double value) {
+    if (std::string* text = out.text()) {
+        appendNumber(*text, value);
+    }
+}
+
+void appendAttr(Body& out, const char* name, double value) {
+    if (std::string* text = out.text()) {
+        appendAttr(*text, name, value);
+    }
+}
+
+void appendBox(Body& out, double x, double y, double width, double height) {
+    if (std::string* text = out.text()) {
+        appendBox(*text, x, y, width, height);
+    }
+}
+
+void appendEscaped(Body& out, std::string_view value) {
+    if (std::string* text = out.text()) {
+        appendEscaped(*text, value);
     }
 }
 
@@ -318,11 +384,13 @@ CentreArc centreArcOf(const NqArc& arc) {
 
 class SvgPainter {
   public:
-    explicit SvgPainter(const RenderOptions& options)
-        : options_(options), pinNumberVisibility_(standardPinNumberVisibility()) {}
+    /// Draws into buffer, or only measures when it is null.
+    SvgPainter(const RenderOptions& options, TextBuffer* buffer)
+        : options_(options), pinNumberVisibility_(standardPinNumberVisibility()), body_(buffer) {}
 
     void paint(const NqSymbol& symbol);
-    std::string finish(const NqSymbol& symbol, PictureSize* size);
+    /// The picture's text up to its drawing, from the extent painted.
+    std::string head(const NqSymbol& symbol, PictureSize* size) const;
 
   private:
     void paintObject(const UxObject* object);
@@ -364,7 +432,7 @@ class SvgPainter {
     const RenderOptions& options_;
     /// The visibility of a pin number that has no display of its own.
     int pinNumberVisibility_;
-    std::string body_;
+    Body body_;
     Extent extent_;
     // The symbol's own circles, for pin bubbles: small ones by the grid cell of
     // their centre, so that a symbol with many pins and circles stays linear.
@@ -1029,10 +1097,11 @@ void SvgPainter::paint(const NqSymbol& symbol) {
     }
     for (const UxObject* child : symbol.children().items()) {
         paintObject(child);
+        body_.pass();
     }
 }
 
-std::string SvgPainter::finish(const NqSymbol& symbol, PictureSize* size) {
+std::string SvgPainter::head(const NqSymbol& symbol, PictureSize* size) const {
     Extent box = extent_;
     if (box.empty()) {
         box.add(0, 0);
@@ -1051,7 +1120,6 @@ std::string SvgPainter::finish(const NqSymbol& symbol, PictureSize* size) {
     double scale = std::clamp(longer * 3.0, 160.0, 1000.0) / longer;
 
     std::string out;
-    out.reserve(body_.size() + 1024);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" viewBox=\"";
     appendNumber(out, left);
@@ -1080,10 +1148,10 @@ std::string SvgPainter::finish(const NqSymbol& symbol, PictureSize* size) {
            "<rect class=\"background\"";
     appendBox(out, left, top, w, h);
     out += "/>\n";
-    out += body_;
-    out += "</svg>\n";
     return out;
 }
+
+constexpr std::string_view kTail = "</svg>\n";
 
 } // namespace
 
@@ -1131,9 +1199,32 @@ int countPins(const NqSymbol& symbol) {
 }
 
 std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options, PictureSize* size) {
-    SvgPainter painter(options);
+    // One drawing into memory, then its head in front.
+    TextBuffer buffer;
+    SvgPainter painter(options, &buffer);
     painter.paint(symbol);
-    return painter.finish(symbol, size);
+    std::string& text = buffer.text();
+    const std::string head = painter.head(symbol, size);
+    text.reserve(head.size() + text.size() + kTail.size());
+    text.insert(0, head);
+    text += kTail;
+    return std::move(text);
+}
+
+void renderSvg(const NqSymbol& symbol, const RenderOptions& options, TextSink& sink,
+               PictureSize* size) {
+    std::string head;
+    {
+        SvgPainter measure(options, nullptr);
+        measure.paint(symbol);
+        head = measure.head(symbol, size);
+    }
+    TextBuffer buffer(&sink);
+    buffer.text() += head;
+    SvgPainter painter(options, &buffer);
+    painter.paint(symbol);
+    buffer.text() += kTail;
+    buffer.finish();
 }
 
 std::string pinLabelOf(const NqPort& port) {

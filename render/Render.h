@@ -3,6 +3,7 @@
 
 #include "NqPort.h"
 #include "NqSymbol.h"
+#include "TextSink.h"
 
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ struct PictureSize {
 /// viewBox), so that pictures can be shown side by side at one scale.
 std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options,
                       PictureSize* size = nullptr);
+/// The same picture passed to sink piece by piece, never held whole. The
+/// picture's size stands at its top, so the symbol is walked twice: once to
+/// measure, once to write.
+void renderSvg(const NqSymbol& symbol, const RenderOptions& options, TextSink& sink,
+               PictureSize* size = nullptr);
 
 /// The name a pin shows: its label as the file wrote it («COUNT[23:00]», «D0»),
 /// without the marks of a low-asserted name, which the picture draws as a bar.

@@ -4,6 +4,8 @@
 #include "tarvex/Error.h"
 #include "tarvex/Export.h"
 
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,17 @@ namespace tarvex {
 /// inputs, however they are named. Fails, with the path and the reason, when
 /// the file cannot be written.
 TARVEX_PUBLIC Expected<void> writeOutput(const std::string& path, const std::string& data,
+                                         const std::vector<std::string>& inputs = {});
+
+/// writeOutput of an output too large to hold whole: produce writes it to the
+/// stream it is given (writeJson and writeSvg have forms that do), and the
+/// bytes go to the file as they come, with the rules above. The file at path
+/// changes only once produce has returned and every byte is written; when
+/// produce throws, it stays as it was and the exception passes on. An output
+/// that comes out byte for byte as the file already there leaves that file
+/// untouched.
+TARVEX_PUBLIC Expected<void> writeOutput(const std::string& path,
+                                         const std::function<void(std::ostream&)>& produce,
                                          const std::vector<std::string>& inputs = {});
 
 } // namespace tarvex

@@ -4,6 +4,7 @@
 #include "tarvex/Export.h"
 #include "tarvex/Symbol.h"
 
+#include <iosfwd>
 #include <string>
 
 namespace tarvex {
@@ -21,5 +22,9 @@ struct SvgOptions {
 /// symbol holds, upright (symbol y grows upward), its viewBox covering
 /// everything drawn with a margin.
 TARVEX_PUBLIC std::string writeSvg(const Symbol& symbol, const SvgOptions& options = {});
+/// The same document written to out as it is made, never held whole: for
+/// large symbols (see writeOutput to write it to a file whole or not at all).
+TARVEX_PUBLIC void writeSvg(const Symbol& symbol, std::ostream& out,
+                            const SvgOptions& options = {});
 
 } // namespace tarvex

@@ -2,6 +2,7 @@
 #include "CliTestSupport.h"
 #include "OutputFile.h"
 #include "Pipeline.h"
+#include "tarvex/Output.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <ostream>
+#include <stdexcept>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -275,4 +278,98 @@ TEST(CliOutput, AStoppedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(error, "interrupted");
     EXPECT_EQ(clitest::readFile(path), "older output\n");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.1"});
+}
+
+// Written in pieces, a file is compared with the one there as the pieces
+// come: the same bytes leave it untouched, however they are cut; the first
+// byte that differs makes a new file that starts with the bytes that matched.
+TEST(CliOutput, PiecesLeaveTheSameFileAndReplaceAnother) {
+    clitest::TempDir dir;
+    const std::string path = dir.file("out.json");
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    struct Case {
+        const char* old; // null: no file there
+        std::vector<std::string> pieces;
+        bool kept;
+    } cases[] = {
+        {"same\n", {"sa", "me", "\n"}, true},
+        {"same\n", {"same\n"}, true},
+        {"same\n", {"same\n", ""}, true},
+        {"same\nand more\n", {"same\n"}, false},
+        {"same\n", {"same\n", "and more\n"}, false},
+        {"same\n", {"sa", "mE\n"}, false},
+        {"same\n", {"sam", "e\n", "x"}, false},
+        {"same\n", {}, false},
+        {nullptr, {"new", " file\n"}, false},
+        {nullptr, {}, false},
+    };
+    for (const Case& c : cases) {
+        std::string expected;
+        for (const std::string& piece : c.pieces) {
+            expected += piece;
+        }
+        SCOPED_TRACE(expected);
+        fs::remove(path);
+        if (c.old != nullptr) {
+            clitest::writeFile(path, c.old);
+            fs::last_write_time(path, long_ago);
+        }
+        OutputFile file;
+        std::string error;
+        ASSERT_TRUE(file.open(path, "", error)) << error;
+        for (const std::string& piece : c.pieces) {
+            file.write(piece);
+        }
+        ASSERT_TRUE(file.commit(error)) << error;
+        EXPECT_EQ(clitest::readFile(path), expected);
+        EXPECT_EQ(c.old != nullptr && fs::last_write_time(path) == long_ago, c.kept);
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.json"});
+    }
+}
+
+// Until the commit the file there stays as it was; an output file given up
+// on the way (a fault in what makes it, an exception) leaves nothing behind.
+TEST(CliOutput, AFileNotCommittedLeavesTheOldOne) {
+    clitest::TempDir dir;
+    const std::string path = dir.file("out.svg");
+    clitest::writeFile(path, "older picture\n");
+    for (const char* first : {"older", "newer"}) {
+        SCOPED_TRACE(first);
+        {
+            OutputFile file;
+            std::string error;
+            ASSERT_TRUE(file.open(path, "", error)) << error;
+            file.write(first);
+            file.write(std::string(3 << 20, 'x'));
+            EXPECT_EQ(clitest::readFile(path), "older picture\n");
+        }
+        EXPECT_EQ(clitest::readFile(path), "older picture\n");
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.svg"});
+    }
+    // Through the public interface: an exception passes on, the file stays.
+    EXPECT_THROW((void)tarvex::writeOutput(path,
+                                           [](std::ostream& out) {
+                                               out << std::string(1 << 20, 'y');
+                                               throw std::runtime_error("broken");
+                                           }),
+                 std::runtime_error);
+    EXPECT_EQ(clitest::readFile(path), "older picture\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.svg"});
+    // A missing folder is found before anything is made.
+    bool produced = false;
+    auto missing =
+        tarvex::writeOutput(dir.file("no/such/out.svg"), [&](std::ostream&) { produced = true; });
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().message.find("does not exist"), std::string::npos);
+    EXPECT_FALSE(produced);
+    // What is written through the stream arrives whole, in any mix of sizes.
+    auto written = tarvex::writeOutput(path, [](std::ostream& out) {
+        out << "head\n" << std::string(200000, 'b') << 'c';
+        out.write(std::string(1 << 20, 'd').data(), 1 << 20);
+        out << "tail\n";
+    });
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(clitest::readFile(path),
+              "head\n" + std::string(200000, 'b') + "c" + std::string(1 << 20, 'd') + "tail\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.svg"});
 }

@@ -332,3 +332,60 @@ TEST(JsonWriterText, EscapesAsTheJsonLibraryDoes) {
         EXPECT_EQ(out, json(toUtf8(text)).dump());
     }
 }
+
+namespace {
+
+/// Keeps the pieces a writer passes on.
+struct Pieces : TextSink {
+    std::vector<std::string> pieces;
+    void write(std::string_view bytes) override { pieces.emplace_back(bytes); }
+    std::string whole() const {
+        std::string out;
+        for (const std::string& piece : pieces) {
+            out += piece;
+        }
+        return out;
+    }
+};
+
+/// A symbol file of many pins and lines, whose model spans many pieces.
+std::string manyPins(int pins) {
+    std::string text = "V 51\nK 1 MANY\nZ 0\ni " + std::to_string(pins + 1) + "\nY 0\n";
+    text += "D 0 0 200 " + std::to_string(20 * pins + 20) + "\n";
+    for (int k = 1; k <= pins; ++k) {
+        const std::string y = std::to_string(20 * k);
+        text += "P " + std::to_string(k) + " 0 " + y + " 20 " + y + " 0 2 0\n";
+        text += "L 25 " + y + " 8 0 3 0 0 0 P" + std::to_string(k) + "\n";
+        text += "A 10 " + y + " 8 0 7 1 #=" + std::to_string(k) + "\n";
+        text += "l 3 40 " + y + " 60 " + y + " 80 " + y + "\n";
+    }
+    return text + "E\n";
+}
+
+} // namespace
+
+// The model written to a sink is the text held whole, passed on in pieces
+// that stay small whatever the symbol's size.
+TEST_F(ModelJson, StreamedTextIsTheTextHeldWhole) {
+    clitest::TempDir dir;
+    clitest::writeFile(dir.file("many.1"), manyPins(2000));
+    LoadedSymbol many;
+    std::string error;
+    ASSERT_TRUE(importSymbol(dir.file("many.1"), {}, many, error)) << error;
+    std::vector<LoadedSymbol> symbols;
+    for (const char* name : kFixtures) {
+        symbols.push_back(imported(name));
+    }
+    symbols.push_back(std::move(many));
+    for (const LoadedSymbol& symbol : symbols) {
+        SCOPED_TRACE(symbol.symbol->getName()->str());
+        Pieces sink;
+        writeModelJson(symbol, sink);
+        const std::string whole = modelJsonText(symbol);
+        EXPECT_EQ(sink.whole(), whole);
+        for (const std::string& piece : sink.pieces) {
+            EXPECT_LT(piece.size(), 2 * TextBuffer::kPiece);
+        }
+        EXPECT_EQ(sink.pieces.size() > 2, whole.size() > 3 * TextBuffer::kPiece);
+    }
+}

@@ -330,6 +330,8 @@ TEST(RenderSvg, EscapeXmlTable) {
         {"\xe2\x82\xac", "\xe2\x82\xac"},                 // the euro sign, UTF-8
         {"\xe2\x82", "\xc3\xa2\xEF\xBF\xBD"},             // a cut-off sequence
         {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xEF\xBF\xBD"}, // an encoded surrogate
+        {"a\x7f b", "a\x7f b"},                           // DEL is an XML character
+        {"\xef\xbf\xbe!", "\xc3\xaf\xc2\xbf\xc2\xbe!"},   // U+FFFE is not
     };
     for (const Case& c : cases) {
         EXPECT_EQ(escapeXml(c.in), c.out) << c.in;
@@ -660,6 +662,55 @@ TEST(RenderSvg, ImportedFixtureDrawsEveryKindOfObject) {
     }
     EXPECT_EQ(svg.find("HIDDENVALUE"), std::string::npos);
     EXPECT_EQ(countPins(*symbol.symbol), 3);
+}
+
+// The picture written to a sink, measured first and then drawn, is the one
+// held whole, with the same size; a large one comes in many small pieces.
+TEST(RenderSvg, StreamedPictureIsThePictureHeldWhole) {
+    struct Pieces : TextSink {
+        std::vector<std::string> pieces;
+        void write(std::string_view bytes) override { pieces.emplace_back(bytes); }
+    };
+    std::string error;
+    ASSERT_TRUE(applySettings("", error)) << error;
+    std::vector<LoadedSymbol> symbols;
+    for (const char* name : {"allkinds.1", "counter.1", "justify.1", "typed.1"}) {
+        LoadedSymbol symbol;
+        ASSERT_TRUE(
+            importSymbol(std::string(TARVEX_FIXTURES) + "/render/" + name, {}, symbol, error))
+            << error;
+        symbols.push_back(std::move(symbol));
+    }
+    Model many;
+    for (int k = 0; k < 3000; ++k) {
+        many.pin(("P" + std::to_string(k)).c_str(), 0, 20 * k, 20, k % 2 == 0, "Line-Dot");
+        many.dmpi->addLine(30, 20 * k, 90, 20 * k + 5, k % 16, k % 3, k % 5, DomainFile, nullptr,
+                           false, nullptr, 0);
+    }
+    for (bool hidden : {false, true}) {
+        RenderOptions options;
+        options.hidden = hidden;
+        std::vector<const NqSymbol*> drawn{many.symbol};
+        for (const LoadedSymbol& symbol : symbols) {
+            drawn.push_back(symbol.symbol);
+        }
+        for (const NqSymbol* symbol : drawn) {
+            SCOPED_TRACE(symbol->getName()->str());
+            PictureSize wholeSize, streamedSize;
+            const std::string whole = renderSvg(*symbol, options, &wholeSize);
+            Pieces sink;
+            renderSvg(*symbol, options, sink, &streamedSize);
+            std::string streamed;
+            for (const std::string& piece : sink.pieces) {
+                EXPECT_LT(piece.size(), 2 * TextBuffer::kPiece);
+                streamed += piece;
+            }
+            EXPECT_EQ(streamed, whole);
+            EXPECT_EQ(streamedSize.width, wholeSize.width);
+            EXPECT_EQ(streamedSize.height, wholeSize.height);
+            EXPECT_EQ(sink.pieces.size() > 2, whole.size() > 3 * TextBuffer::kPiece);
+        }
+    }
 }
 
 std::string drawnFixture(const char* name, bool hidden = false) {

@@ -234,6 +234,27 @@ int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs
     return reportAndWrite(run, options.input, symbol->messages(), text, options.output, inputs);
 }
 
+int runFileStreamed(const SymbolOptions& options, const std::vector<std::string>& inputs,
+                    const Run& run, const SymbolStream& produce) {
+    ReadOptions read;
+    read.ignore = options.ignore;
+    Expected<Symbol> symbol = readSymbolFile(options.input, read);
+    if (!symbol) {
+        printError(symbol.error().message);
+        return ExitFailed;
+    }
+    if (!reportMessages(run, options.input, symbol->messages())) {
+        return ExitFailed;
+    }
+    Expected<void> written = writeOutput(
+        options.output, [&](std::ostream& out) { produce(*symbol, out); }, inputs);
+    if (!written) {
+        printError(written.error().message);
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
 int reportAndWrite(const Run& run, const std::string& input, const std::vector<Message>& messages,
                    const std::string& text, const std::string& outputPath,
                    const std::vector<std::string>& inputs) {

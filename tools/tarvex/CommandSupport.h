@@ -7,6 +7,7 @@
 #include "tarvex/Tarvex.h"
 
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,6 +68,15 @@ using SymbolOutput = std::function<std::string(Symbol& symbol)>;
 /// options.output, never over any of inputs. Returns the exit status.
 int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs, const Run& run,
             const SymbolOutput& produce);
+
+/// Writes a command's output from a symbol read to out, as it is made.
+using SymbolStream = std::function<void(const Symbol& symbol, std::ostream& out)>;
+
+/// As runFile, for an output that is written as it is made and never held
+/// whole (the JSON model, the picture): the messages are reported first (and
+/// --strict may refuse), then the output goes to options.output.
+int runFileStreamed(const SymbolOptions& options, const std::vector<std::string>& inputs,
+                    const Run& run, const SymbolStream& produce);
 
 /// reportMessages, then writeResult of text: the end of every command that
 /// writes one symbol. Returns the exit status.

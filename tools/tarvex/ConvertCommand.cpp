@@ -37,13 +37,18 @@ int runConvert(const ConvertOptions& options, const Run& run) {
     if (options.to == "kicad") {
         return runFileKicad(options, {options.input, options.settings}, run, {options.kicadScale});
     }
-    return runFile(
-        options, {options.input, options.pinTable, options.settings}, run, [&](Symbol& symbol) {
-            // The export's warnings join the import's.
-            ViewLogicOptions write;
-            write.pinTable = pinTable ? &*pinTable : nullptr;
-            return options.to == "json" ? writeJson(symbol) : writeViewLogic(symbol, write);
-        });
+    if (options.to == "json") {
+        return runFileStreamed(
+            options, {options.input, options.pinTable, options.settings}, run,
+            [](const Symbol& symbol, std::ostream& out) { writeJson(symbol, out); });
+    }
+    return runFile(options, {options.input, options.pinTable, options.settings}, run,
+                   [&](Symbol& symbol) {
+                       // The export's warnings join the import's.
+                       ViewLogicOptions write;
+                       write.pinTable = pinTable ? &*pinTable : nullptr;
+                       return writeViewLogic(symbol, write);
+                   });
 }
 
 } // namespace

@@ -15,8 +15,8 @@ int runImport(const SymbolOptions& options, const Run& run) {
     if (isFolder(options.input)) {
         return runFolder("import", folderRunOf(options, OutputFormat::Json, run), run);
     }
-    return runFile(options, {options.input, options.settings}, run,
-                   [](Symbol& symbol) { return writeJson(symbol); });
+    return runFileStreamed(options, {options.input, options.settings}, run,
+                           [](const Symbol& symbol, std::ostream& out) { writeJson(symbol, out); });
 }
 
 } // namespace

@@ -21,11 +21,12 @@ int runRender(const RenderCommandOptions& options, const Run& run) {
         library.hidden = options.hidden;
         return runFolder("render", library, run);
     }
-    return runFile(options, {options.input, options.settings}, run, [&](Symbol& symbol) {
-        SvgOptions svg;
-        svg.hidden = options.hidden;
-        return writeSvg(symbol, svg);
-    });
+    return runFileStreamed(options, {options.input, options.settings}, run,
+                           [&](const Symbol& symbol, std::ostream& out) {
+                               SvgOptions svg;
+                               svg.hidden = options.hidden;
+                               writeSvg(symbol, out, svg);
+                           });
 }
 
 } // namespace
