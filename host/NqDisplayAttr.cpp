@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 UX_DEFINE_CLASS(NqDisplayAttr, NqDbObject)
 UX_DEFINE_CLASS(NqDisplayAttrProperty, NqDisplayAttr)
@@ -94,7 +95,12 @@ void NqPinShape::buildPinLine(const char* lineStyleName, NqDisplayAttrSymbolPort
     assert(attr != nullptr && "buildPinLine needs the pin's display attribute");
     if (attr == nullptr)
         return;
-    styleName_ = lineStyleName != nullptr ? lineStyleName : "Line";
+    const std::string_view name = lineStyleName != nullptr ? lineStyleName : "Line";
+    dotted_ = name == "Line-Dot";
+    if (dotted_ || name == "Line")
+        otherStyleName_.reset();
+    else
+        otherStyleName_ = std::make_unique<UxString>(name);
     stub_ = stubLength;
     side_ = attr->getPinSide();
 
@@ -120,12 +126,20 @@ void NqPinShape::buildPinLine(const char* lineStyleName, NqDisplayAttrSymbolPort
         break;
     }
     // Only the dotted style has a name of its own; every other name draws solid.
-    const int style = styleName_.str() == "Line-Dot" ? 2 : 0;
+    const int style = dotted_ ? 2 : 0;
     if (line_ != nullptr)
         deleteChild(line_);
     line_ = new NqLine2D(hot->getX(), hot->getY(), clampToInt(ex), clampToInt(ey), 2, style, 0);
     addChild(line_, 1, -1);
     line_->setParent(this);
+}
+
+const UxString& NqPinShape::getLineStyleName() const {
+    static const UxString solid("Line");
+    static const UxString dotted("Line-Dot");
+    if (otherStyleName_)
+        return *otherStyleName_;
+    return dotted_ ? dotted : solid;
 }
 
 void NqPinShape::getPinEndPoint(NqPoint2D* point, const NqPoint2D* hotSpot, int& side) const {

@@ -111,7 +111,7 @@ class NqPinShape : public NqGraphic {
     /// The pin line, or null before buildPinLine.
     NqLine2D* getPinLine() const { return line_; }
     /// The line-style name given to buildPinLine ("Line" before).
-    const UxString& getLineStyleName() const { return styleName_; }
+    const UxString& getLineStyleName() const;
     int getStubLength() const { return stub_; }
     /// The pin's side code when the line was built (0 before).
     int getSide() const { return side_; }
@@ -120,7 +120,10 @@ class NqPinShape : public NqGraphic {
 
   private:
     NqLine2D* line_ = nullptr; // a child of this node
-    UxString styleName_{"Line"};
+    // "Line" and "Line-Dot", the names every pin of a file gets, are shared
+    // texts; a shape keeps a string only for another name (40 bytes a pin).
+    std::unique_ptr<UxString> otherStyleName_;
+    bool dotted_ = false;
     int stub_ = 0;
     int side_ = 0;
 };

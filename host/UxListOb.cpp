@@ -5,12 +5,6 @@
 
 UX_DEFINE_CLASS(UxListOb, UxObject)
 
-/// The list's own cursor, made with the first element.
-struct UxListOb::Pool {
-    /// What the own cursor gives next: null before initPosition(nullptr).
-    UxListLink* cursor = nullptr;
-};
-
 namespace {
 
 /// Frees a chain of nodes ended by null.
@@ -24,6 +18,13 @@ void freeChain(UxListLink* link) {
 
 } // namespace
 
+UxListOb& UxListOb::emptyList() {
+    // Only walks touch it, and a walk with a caller's position writes only
+    // that position, so threads may share it.
+    static UxListOb empty(false);
+    return empty;
+}
+
 UxListOb::UxListOb(bool ownsElements, bool /*unused1*/, bool /*unused2*/) {
     items_.owns_ = ownsElements;
 }
@@ -35,14 +36,8 @@ UxListOb::~UxListOb() {
     detachAll();
 }
 
-UxListNode* UxListOb::takeNode() {
-    if (pool_ == nullptr)
-        pool_ = new Pool;
-    return new UxListNode;
-}
-
 UxListNode* UxListOb::linkBefore(UxListLink* at, UxObject* obj) {
-    UxListNode* node = takeNode();
+    auto* node = new UxListNode;
     node->obj = obj;
     node->next = at;
     node->prev = at->prev;
@@ -54,16 +49,12 @@ UxListNode* UxListOb::linkBefore(UxListLink* at, UxObject* obj) {
 
 void UxListOb::unlink(UxListNode* node) {
     // Keep the list's own cursor valid when it was about to give this element.
-    if (pool_->cursor == node)
-        pool_->cursor = node->next;
+    if (cursor_ == node)
+        cursor_ = node->next;
     node->prev->next = node->next;
     node->next->prev = node->prev;
     --items_.size_;
     delete node;
-}
-
-void UxListOb::release(Pool* pool) {
-    delete pool;
 }
 
 void UxListOb::insertAt(int index, UxObject* obj) {
@@ -105,16 +96,14 @@ void UxListOb::removeAll() {
     items_.head_.prev->next = nullptr; // ends the chain taken out
     items_.head_.prev = items_.head_.next = &items_.head_;
     items_.size_ = 0;
-    // The own cursor goes with the pool: a walk must start again.
-    Pool* doomed = pool_;
-    pool_ = nullptr;
+    // A walk of the own cursor must start again.
+    cursor_ = nullptr;
     if (any && items_.owns_) {
         for (UxListLink* link = first; link != nullptr; link = link->next)
             delete static_cast<UxListNode*>(link)->obj;
     }
     if (any)
         freeChain(first);
-    release(doomed);
 }
 
 void UxListOb::detachAll() {
@@ -124,8 +113,7 @@ void UxListOb::detachAll() {
     }
     items_.head_.prev = items_.head_.next = &items_.head_;
     items_.size_ = 0;
-    release(pool_);
-    pool_ = nullptr;
+    cursor_ = nullptr;
 }
 
 UxObject* UxListOb::detachHead() {
@@ -139,10 +127,9 @@ UxObject* UxListOb::detachHead() {
 
 void UxListOb::initPosition(UxPosition* pos) {
     if (pos == nullptr) {
-        // Without a pool the list is empty: the walk is at its end, and stays
-        // there when elements are added (the new pool's cursor gives nothing).
-        if (pool_ != nullptr)
-            pool_->cursor = items_.head_.next;
+        // On an empty list the walk is at its end (the head), and stays
+        // there when elements are added after it.
+        cursor_ = items_.head_.next;
         return;
     }
     pos->next_ = items_.head_.next;
@@ -151,14 +138,13 @@ void UxListOb::initPosition(UxPosition* pos) {
 
 UxObject* UxListOb::getNext(UxPosition* pos) {
     if (pos != nullptr) {
-        assert((pos->list_ == nullptr || pos->list_ == this) && "position belongs to another list");
+        assert((pos->list_ == nullptr || pos->list_ == this || pos->list_ == &emptyList()) &&
+               "position belongs to another list");
         // A position that was never started on this list gives nothing.
         if (pos->list_ != this)
             return nullptr;
-    } else if (pool_ == nullptr) {
-        return nullptr;
     }
-    UxListLink*& next = pos != nullptr ? pos->next_ : pool_->cursor;
+    UxListLink*& next = pos != nullptr ? pos->next_ : cursor_;
     if (next == nullptr || next == &items_.head_)
         return nullptr;
     UxObject* obj = static_cast<UxListNode*>(next)->obj;

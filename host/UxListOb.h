@@ -160,18 +160,20 @@ class UxListOb : public UxObject {
     /// Direct access for modern C++ callers.
     const Items& items() const { return items_; }
 
+    /// One empty list shared by holders that make their list only when it
+    /// gets an element: it serves their walks until then. A walk started on
+    /// it may go on with the holder's own list once made, and gives nothing.
+    /// Never add to it.
+    static UxListOb& emptyList();
+
   private:
-    struct Pool;
     /// Links obj in before at and returns its node.
     UxListNode* linkBefore(UxListLink* at, UxObject* obj);
     /// Unlinks node, keeping the own cursor valid, and frees it.
     void unlink(UxListNode* node);
-    UxListNode* takeNode();
-    /// Frees pool (the own cursor).
-    static void release(Pool* pool);
 
     Items items_;
-    /// The nodes and the own cursor, made with the first element: an empty
-    /// list (most lists of a symbol) is no larger than its head.
-    Pool* pool_ = nullptr;
+    /// What the own cursor gives next: null before initPosition(nullptr)
+    /// and after removeAll, so that such a walk gives nothing.
+    UxListLink* cursor_ = nullptr;
 };

@@ -13,7 +13,7 @@ UxTreeNode::UxTreeNode(const char* name) : name_(name) {}
 
 UxTreeNode::~UxTreeNode() {
     delete value_.load(std::memory_order_relaxed);
-    if (children_.getSize() == 0)
+    if (!children_ || children_->getSize() == 0)
         return;
     // Deleting with an explicit stack instead of recursively keeps the call
     // stack flat for a tree of any depth (settings come from files). Subtrees
@@ -24,7 +24,9 @@ UxTreeNode::~UxTreeNode() {
     std::vector<UxTreeNode*> path;
     UxTreeNode* node = this;
     for (;;) {
-        if (auto* child = static_cast<UxTreeNode*>(node->children_.detachHead())) {
+        UxListOb* below = node->children_.get();
+        if (auto* child =
+                below != nullptr ? static_cast<UxTreeNode*>(below->detachHead()) : nullptr) {
             path.push_back(node);
             node = child;
             continue;
@@ -73,22 +75,22 @@ void UxTreeNode::addChild(UxTreeNode* child, int /*mode*/, int position) {
     if (child == nullptr || child == this)
         return;
     child->parent_ = this;
-    children_.insertAt(position, child);
+    ownChildren().insertAt(position, child);
 }
 
 bool UxTreeNode::deleteChild(UxTreeNode* child) {
-    return child != nullptr && children_.remove(child);
+    return child != nullptr && children_ && children_->remove(child);
 }
 
 int UxTreeNode::getChildCount() const {
-    return children_.getSize();
+    return children_ ? children_->getSize() : 0;
 }
 
 UxTreeNode* UxTreeNode::findChild(const char* name) const {
     if (name == nullptr)
         return nullptr;
     const std::string_view wanted(name);
-    for (UxObject* obj : children_.items()) {
+    for (UxObject* obj : children().items()) {
         auto* node = static_cast<UxTreeNode*>(obj);
         if (node->name_.str() == wanted)
             return node;
@@ -97,9 +99,9 @@ UxTreeNode* UxTreeNode::findChild(const char* name) const {
 }
 
 void UxTreeNode::initChildIter(UxPosition& pos) const {
-    children_.initPosition(&pos);
+    (children_ ? *children_ : UxListOb::emptyList()).initPosition(&pos);
 }
 
 UxTreeNode* UxTreeNode::getNextChild(UxPosition& pos) const {
-    return static_cast<UxTreeNode*>(children_.getNext(&pos));
+    return static_cast<UxTreeNode*>((children_ ? *children_ : UxListOb::emptyList()).getNext(&pos));
 }

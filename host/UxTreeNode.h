@@ -6,6 +6,7 @@
 #include "UxString.h"
 
 #include <atomic>
+#include <memory>
 
 /// A node with a name, a value text, a parent and children in order.
 ///
@@ -40,10 +41,10 @@ class UxTreeNode : public UxObject {
     /// Appends child as addChild(child) does and returns its place, for deleteChildAt.
     UxListOb::Place addChildWithPlace(UxTreeNode* child) {
         child->parent_ = this;
-        return children_.addWithPlace(child);
+        return ownChildren().addWithPlace(child);
     }
     /// Removes and deletes the child at place (from addChildWithPlace) in constant time.
-    void deleteChildAt(UxListOb::Place place) { children_.removeAt(place); }
+    void deleteChildAt(UxListOb::Place place) { children_->removeAt(place); }
     int getChildCount() const;
     /// The first child with the given name (byte-exact), or null.
     UxTreeNode* findChild(const char* name) const;
@@ -53,9 +54,16 @@ class UxTreeNode : public UxObject {
     UxTreeNode* getNextChild(UxPosition& pos) const;
 
     /// The children in order, for modern C++ callers.
-    const UxListOb& children() const { return children_; }
+    const UxListOb& children() const { return children_ ? *children_ : UxListOb::emptyList(); }
 
   private:
+    /// The child list, made with the first child.
+    UxListOb& ownChildren() {
+        if (!children_)
+            children_ = std::make_unique<UxListOb>(true);
+        return *children_;
+    }
+
     UxString name_;
     // Most nodes (every object of a symbol) never get a value, so it is made
     // on first use; atomic, because settings nodes are read from several threads.
@@ -64,5 +72,8 @@ class UxTreeNode : public UxObject {
     // instead of 22.2); the times were level within the noise.
     mutable std::atomic<UxString*> value_{nullptr};
     UxTreeNode* parent_ = nullptr;
-    mutable UxListOb children_{true};
+    // Most nodes of a symbol (graphics, display attributes, properties) have
+    // no children, so the list is made with the first child: a node is 32
+    // bytes smaller without one.
+    std::unique_ptr<UxListOb> children_;
 };

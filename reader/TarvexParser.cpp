@@ -106,7 +106,8 @@ UxString txt(const UxArrayOb* row, int k) {
 
 TarvexParser::TarvexParser(UxString* path)
     : WmMatrixParser(path, true, true, "+"),
-      pointArray(std::make_shared<UxArrayOb>(true, false, false)) {}
+      pointArray(std::make_shared<UxArrayOb>(false, false, false)),
+      pointStore(std::make_shared<std::deque<UxPoint>>()) {}
 
 TarvexParser::TarvexParser(const TarvexParser& other) = default;
 
@@ -276,8 +277,8 @@ void TarvexParser::readPolylineRow(const UxArrayOb* row) {
             processLine(x1, y1, x2, y2);
             return;
         }
-        pointArray->add(new UxPoint(x1, y1));
-        pointArray->add(new UxPoint(x2, y2));
+        addPoint(x1, y1);
+        addPoint(x2, y2);
         // A count below 2 keeps the two points read; computed wide so that a
         // count of INT_MIN cannot overflow.
         remaining = std::max<std::int64_t>(0, static_cast<std::int64_t>(count) - 2);
@@ -297,7 +298,7 @@ void TarvexParser::readPolylineRow(const UxArrayOb* row) {
             pendingPointCount = static_cast<int>(remaining - k + 1);
             break;
         }
-        pointArray->add(new UxPoint(toInt(x->str()), num(row, next + 1)));
+        addPoint(toInt(x->str()), num(row, next + 1));
         next += 2;
     }
     if (pendingPointCount > 0) {
@@ -306,7 +307,12 @@ void TarvexParser::readPolylineRow(const UxArrayOb* row) {
     if (pointArray->getSize() > 0) {
         processPolyline(pointArray.get());
         pointArray->removeAll();
+        pointStore->clear();
     }
+}
+
+void TarvexParser::addPoint(int x, int y) {
+    pointArray->add(&pointStore->emplace_back(x, y));
 }
 
 void TarvexParser::processVersion(UxString*) {}

@@ -3,10 +3,12 @@
 
 #include "TarvexApi.h"
 #include "UxArray.h"
+#include "UxPoint.h"
 #include "UxStatus.h"
 #include "UxString.h"
 #include "WmMatrixParser.h"
 
+#include <deque>
 #include <memory>
 
 /// Classifies each line of a ViewLogic symbol file, splits it into fields,
@@ -106,10 +108,15 @@ class TARVEX_API TarvexParser : public WmMatrixParser {
   protected:
     /// Points the open polyline still expects from following lines; 0 when none is open.
     int pendingPointCount = 0;
-    /// The points of the open polyline (UxPoint, owned), in file order.
+    /// The points of the open polyline (UxPoint, in pointStore), in file order.
     std::shared_ptr<UxArrayOb> pointArray;
 
   private:
+    /// Holds the points that pointArray refers to, in blocks rather than one
+    /// allocation a point; the addresses stay put while it grows. Shared with
+    /// copies, like pointArray.
+    std::shared_ptr<std::deque<UxPoint>> pointStore;
+    void addPoint(int x, int y);
     void readBlockType(int type, UxStatus* rowStatus);
     void readPolylineRow(const UxArrayOb* row);
 };
