@@ -568,26 +568,22 @@ UxStatus* TarvexWriter::visitNqPolygon(NqPolygon* polygon) {
     if (!emitEnabled) {
         return getStatus();
     }
-    const UxListOb* points = polygon->getPointList();
+    const std::vector<NqPoint2D>& points = polygon->points();
     auto* line = new UxString();
     std::string& out = line->str();
     // "l N x1 y1 x2 y2 ...", appended point by point so that the cost stays
     // linear in the number of points.
     out = "l ";
-    appendInt(out, points->getSize());
+    appendInt(out, static_cast<long long>(points.size()));
     out += ' ';
     bool first = true;
-    for (UxObject* object : points->items()) {
-        if (object == nullptr || !object->isKindOf("NqPoint2D")) {
-            continue;
-        }
-        auto* point = static_cast<NqPoint2D*>(object);
+    for (const NqPoint2D& point : points) {
         if (!first) {
             out += ' ';
         }
-        appendInt(out, point->getX());
+        appendInt(out, point.getX());
         out += ' ';
-        appendInt(out, point->getY());
+        appendInt(out, point.getY());
         first = false;
     }
     appendLine(line);

@@ -107,8 +107,37 @@ void NqLine2D::accept(NqDbObjectVisitor& visitor) {
 
 NqPolygon::NqPolygon(int color, int style, int width) : NqGraphicAttributes(color, style, width) {}
 
+NqPolygon::~NqPolygon() {
+    delete pointList_.load(std::memory_order_relaxed);
+}
+
+UxListOb* NqPolygon::getPointList() const {
+    UxListOb* list = pointList_.load(std::memory_order_acquire);
+    if (list != nullptr)
+        return list;
+    auto fresh = std::make_unique<UxListOb>(false);
+    for (const NqPoint2D& point : points_)
+        fresh->add(const_cast<NqPoint2D*>(&point));
+    // Another thread may have made it first; then its list is the one.
+    if (pointList_.compare_exchange_strong(list, fresh.get(), std::memory_order_acq_rel))
+        list = fresh.release();
+    return list;
+}
+
 void NqPolygon::addPoint(int x, int y) {
-    points_.add(new NqPoint2D(x, y));
+    const NqPoint2D* before = points_.data();
+    points_.emplace_back(x, y);
+    UxListOb* list = pointList_.load(std::memory_order_relaxed);
+    if (list == nullptr)
+        return;
+    if (points_.data() == before) {
+        list->add(&points_.back());
+        return;
+    }
+    // The points moved: the list refers to them anew, and stays the same list.
+    list->detachAll();
+    for (NqPoint2D& point : points_)
+        list->add(&point);
 }
 
 void NqPolygon::accept(NqDbObjectVisitor& visitor) {

@@ -4,7 +4,10 @@
 #include "NqDbObject.h"
 #include "UxTypes.h"
 
+#include <atomic>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 /// Text anchors. The location of a text in the host model (a comment text, or
 /// the display of a property, a pin label or a pin attribute) is the host's
@@ -111,13 +114,24 @@ class NqPolygon : public NqGraphic, public NqGraphicAttributes {
   public:
     NqPolygon(int color = 2, int style = 0, int width = 0);
     UX_DECLARE_CLASS();
-    /// The points in order (NqPoint2D objects, owned by the list).
-    UxListOb* getPointList() const { return &points_; }
+    ~NqPolygon() override;
+
+    /// The points in order, as a list of NqPoint2D objects. The list is made
+    /// on the first call and kept up to date by addPoint; it and its points
+    /// belong to the polygon. Read it; add points only through addPoint.
+    UxListOb* getPointList() const;
+    /// The points in order, without a list.
+    const std::vector<NqPoint2D>& points() const { return points_; }
     void addPoint(int x, int y);
+    /// Makes room for n points in all.
+    void reservePoints(std::size_t n) { points_.reserve(n); }
     void accept(NqDbObjectVisitor& visitor) override;
 
   private:
-    mutable UxListOb points_{true};
+    // The points lie side by side, 16 bytes each: a list holding an object
+    // per point took 40 bytes and two allocations a point.
+    std::vector<NqPoint2D> points_;
+    mutable std::atomic<UxListOb*> pointList_{nullptr};
 };
 
 /// An open line through its points.

@@ -50,8 +50,15 @@ NqPolyLine* NqLibDMPI::addPolyLine(UxArrayOb* points, int color, int width, int 
                                    NqShape* /*shape*/) {
     auto* polyline = new NqPolyLine(color, style, width);
     if (points != nullptr) {
+        polyline->reservePoints(points->items().size());
         for (UxObject* item : points->items()) {
-            if (auto* point = dynamic_cast<UxPoint*>(item))
+            if (item == nullptr)
+                continue;
+            // The reader hands over UxPoint objects: tested by exact type first.
+            if (uxIsExactly<UxPoint>(*item)) {
+                const auto* point = static_cast<const UxPoint*>(item);
+                polyline->addPoint(point->getX(), point->getY());
+            } else if (auto* point = dynamic_cast<UxPoint*>(item))
                 polyline->addPoint(point->getX(), point->getY());
             else if (auto* vertex = dynamic_cast<NqPoint2D*>(item))
                 polyline->addPoint(vertex->getX(), vertex->getY());

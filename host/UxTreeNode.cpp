@@ -9,9 +9,13 @@ UX_DEFINE_CLASS(UxTreeNode, UxObject)
 
 UxTreeNode::UxTreeNode() = default;
 
-UxTreeNode::UxTreeNode(const char* name) : name_(name) {}
+UxTreeNode::UxTreeNode(const char* name) {
+    if (name != nullptr && name[0] != '\0')
+        name_.store(new UxString(name), std::memory_order_relaxed);
+}
 
 UxTreeNode::~UxTreeNode() {
+    delete name_.load(std::memory_order_relaxed);
     delete value_.load(std::memory_order_relaxed);
     if (!children_ || children_->getSize() == 0)
         return;
@@ -41,11 +45,20 @@ UxTreeNode::~UxTreeNode() {
 }
 
 void UxTreeNode::setName(const char* name) {
-    name_ = name;
+    if (name_.load(std::memory_order_relaxed) == nullptr && (name == nullptr || name[0] == '\0'))
+        return; // stays empty
+    *getName() = name;
 }
 
 UxString* UxTreeNode::getName() const {
-    return const_cast<UxString*>(&name_);
+    UxString* name = name_.load(std::memory_order_acquire);
+    if (name != nullptr)
+        return name;
+    auto fresh = std::make_unique<UxString>();
+    // Another thread may have made it first; then its string is the name.
+    if (name_.compare_exchange_strong(name, fresh.get(), std::memory_order_acq_rel))
+        name = fresh.release();
+    return name;
 }
 
 UxString* UxTreeNode::getNodeValue() const {
@@ -92,7 +105,7 @@ UxTreeNode* UxTreeNode::findChild(const char* name) const {
     const std::string_view wanted(name);
     for (UxObject* obj : children().items()) {
         auto* node = static_cast<UxTreeNode*>(obj);
-        if (node->name_.str() == wanted)
+        if (node->nameBytes() == wanted)
             return node;
     }
     return nullptr;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string_view>
 
 /// A node with a name, a value text, a parent and children in order.
 ///
@@ -63,8 +64,17 @@ class UxTreeNode : public UxObject {
             children_ = std::make_unique<UxListOb>(true);
         return *children_;
     }
+    /// The name's bytes, without making a string for a node that has none.
+    std::string_view nameBytes() const {
+        const UxString* name = name_.load(std::memory_order_acquire);
+        return name != nullptr ? std::string_view(name->str()) : std::string_view();
+    }
 
-    UxString name_;
+    // Most objects of a symbol (graphics, display attributes) have no name,
+    // so the string is made with a non-empty name or on the first getName;
+    // atomic for the same reason as the value. A nameless node is 32 bytes
+    // smaller, a named one 8 bytes larger.
+    mutable std::atomic<UxString*> name_{nullptr};
     // Most nodes (every object of a symbol) never get a value, so it is made
     // on first use; atomic, because settings nodes are read from several threads.
     // Kept for memory: with a string in every node, bench/ BM_LargeImport

@@ -268,10 +268,8 @@ void Converter::chooseOrigin() {
                 e.add(line->getX1(), line->getY1());
                 e.add(line->getX2(), line->getY2());
             } else if (const auto* poly = dynamic_cast<const NqPolygon*>(child)) {
-                for (const UxObject* p : poly->getPointList()->items()) {
-                    const auto* pt = static_cast<const NqPoint2D*>(p);
-                    e.add(pt->getX(), pt->getY());
-                }
+                for (const NqPoint2D& pt : poly->points())
+                    e.add(pt.getX(), pt.getY());
             } else if (const auto* rect = dynamic_cast<const NqRectangle*>(child)) {
                 e.add(rect->getLeft(), rect->getTop());
                 e.add(rect->getRight(), rect->getBottom());
@@ -380,10 +378,8 @@ void Converter::addGraphic(const UxObject* object, std::vector<Graphic>& out) {
             {at(line->getX1(), line->getY1()), at(line->getX2(), line->getY2())}, strokeOf(*line)));
     } else if (const auto* poly = dynamic_cast<const NqPolygon*>(object)) {
         std::vector<Point> points;
-        for (const UxObject* p : poly->getPointList()->items()) {
-            const auto* pt = static_cast<const NqPoint2D*>(p);
-            points.push_back(at(pt->getX(), pt->getY()));
-        }
+        for (const NqPoint2D& pt : poly->points())
+            points.push_back(at(pt.getX(), pt.getY()));
         if (points.empty()) {
             return;
         }

@@ -136,10 +136,8 @@ void writeGraphic(JsonWriter& out, const NqDbObject& child, int seq) {
         out.value("polyline");
         out.key("points");
         out.beginInlineArray();
-        for (const UxObject* item : polyline->getPointList()->items()) {
-            const auto* point = static_cast<const NqPoint2D*>(item);
-            out.pair(point->getX(), point->getY());
-        }
+        for (const NqPoint2D& point : polyline->points())
+            out.pair(point.getX(), point.getY());
         out.endInlineArray();
         writeAttributes(out, *polyline);
     } else if (const auto* arc = dynamic_cast<const NqArc*>(&child)) {

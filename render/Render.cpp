@@ -988,21 +988,20 @@ void SvgPainter::paintObject(const UxObject* object) {
         extent_.add(line->getX1(), line->getY1());
         extent_.add(line->getX2(), line->getY2());
     } else if (poly != nullptr) {
-        const auto& points = poly->getPointList()->items();
+        const auto& points = poly->points();
         if (points.empty()) {
             return;
         }
         openShape(closed ? "polygon" : "polyline", *poly);
         body_ += " points=\"";
         bool first = true;
-        for (const UxObject* p : points) {
-            const auto* pt = static_cast<const NqPoint2D*>(p);
+        for (const NqPoint2D& pt : points) {
             if (!first) {
                 body_ += ' ';
             }
             first = false;
-            point(pt->getX(), pt->getY());
-            extent_.add(pt->getX(), pt->getY());
+            point(pt.getX(), pt.getY());
+            extent_.add(pt.getX(), pt.getY());
         }
         body_ += "\"/>\n";
     } else if (arc != nullptr) {

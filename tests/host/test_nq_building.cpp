@@ -33,6 +33,26 @@ TEST(NqLibDMPI, PolylineCopiesItsPoints) {
     EXPECT_EQ(empty->getPointList()->getSize(), 0);
 }
 
+// The list that getPointList gave stays the polygon's list and follows every
+// point added later, also when the points move to a larger block.
+TEST(NqPolygon, PointListFollowsAddedPoints) {
+    NqPolygon polygon;
+    polygon.addPoint(0, 0);
+    UxListOb* list = polygon.getPointList();
+    for (int k = 1; k < 1000; ++k)
+        polygon.addPoint(k, -k);
+    ASSERT_EQ(polygon.getPointList(), list);
+    ASSERT_EQ(list->getSize(), 1000);
+    int k = 0;
+    for (UxObject* item : list->items()) {
+        auto* point = static_cast<NqPoint2D*>(item);
+        ASSERT_EQ(point, &polygon.points()[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(point->getX(), k);
+        EXPECT_EQ(point->getY(), -k);
+        ++k;
+    }
+}
+
 TEST(NqLibDMPI, GraphicsKeepTheirValues) {
     NqSymbol symbol;
     NqLibDMPI dmpi(&symbol);

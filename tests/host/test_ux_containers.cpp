@@ -294,6 +294,36 @@ TEST(UxTreeNodeTest, ChildrenParentsAndAncestorLookup) {
     EXPECT_EQ(root.getNodeValue()->str(), "v");
 }
 
+// A node without a name or children holds neither until it needs one; what
+// callers see is the same as with them.
+TEST(UxTreeNodeTest, NamelessAndChildlessNodes) {
+    UxTreeNode root;
+    EXPECT_EQ(root.getChildCount(), 0);
+    EXPECT_TRUE(root.children().items().empty());
+    EXPECT_EQ(root.findChild(""), nullptr);
+    EXPECT_FALSE(root.deleteChild(&root));
+
+    // A walk begun before the first child ends without giving it.
+    UxPosition early;
+    root.initChildIter(early);
+    auto* unnamed = new UxTreeNode(nullptr);
+    root.addChild(unnamed);
+    EXPECT_EQ(root.getNextChild(early), nullptr);
+
+    ASSERT_NE(unnamed->getName(), nullptr);
+    EXPECT_EQ(unnamed->getName()->str(), "");
+    EXPECT_EQ(root.findChild(""), unnamed);
+    unnamed->setName("");
+    EXPECT_EQ(unnamed->getName()->str(), "");
+    auto* named = new UxTreeNode("");
+    root.addChild(named);
+    named->setName("late");
+    EXPECT_EQ(root.findChild("late"), named);
+    EXPECT_EQ(root.findChild(""), unnamed);
+    unnamed->getName()->append("x");
+    EXPECT_EQ(root.findChild("x"), unnamed);
+}
+
 TEST(UxTreeNodeTest, DeepTreeIsDestroyedWithoutDeepRecursion) {
     class Tracked : public UxTreeNode {
       public:
