@@ -96,17 +96,36 @@ std::string formatMessage(const Message& message) {
 Expected<Symbol> readSymbolFile(const std::string& path, const ReadOptions& options) {
     useBuiltInSettingsUnlessSet();
     std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    lib::LoadedSymbol loaded;
+    std::string error;
     // A pipe can be read only once: the import takes it as it comes.
-    if (!std::filesystem::is_fifo(path, ec)) {
+    if (!ec && std::filesystem::is_fifo(status)) {
+        if (!lib::importSymbol(path, options.ignore, loaded, error)) {
+            return Error{error};
+        }
+        return makeSymbol(std::move(loaded), path);
+    }
+    // Anything but a regular file is refused without being opened.
+    if (ec || !std::filesystem::is_regular_file(status)) {
         lib::FileTest test = lib::testSymbolFile(path);
         if (test.kind != lib::FileKind::Symbol) {
             return Error{path + ": " + test.reason};
         }
     }
-    lib::LoadedSymbol loaded;
-    std::string error;
-    if (!lib::importSymbol(path, options.ignore, loaded, error)) {
-        return Error{error};
+    // The file is tested on the bytes the import reads. When the import fails
+    // or the test refuses the file, the test of the whole file says why, as
+    // it would have before the import.
+    lib::SymbolFileTest test;
+    const bool imported = lib::importSymbol(path, options.ignore, loaded, error, {}, &test);
+    if (!imported || test.finish().kind != lib::FileKind::Symbol) {
+        lib::FileTest whole = lib::testSymbolFile(path);
+        if (whole.kind != lib::FileKind::Symbol) {
+            return Error{path + ": " + whole.reason};
+        }
+        if (!imported) {
+            return Error{error};
+        }
     }
     return makeSymbol(std::move(loaded), path);
 }

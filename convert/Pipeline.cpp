@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace tarvex::lib {
 
@@ -62,10 +63,25 @@ void dropRepeatedPackIgnore(NqSymbol& symbol) {
     }
 }
 
+/// The translator with its input stream in reach, so that the bytes it reads
+/// can be tested as they pass.
+class TestedImport : public TarvexToDM {
+  public:
+    using TarvexToDM::TarvexToDM;
+
+    void feedEveryBlockTo(SymbolFileTest& test) {
+        inputStream->setBlockObserver([&test](std::string_view bytes) {
+            test.feed(bytes);
+            return !test.decided();
+        });
+    }
+};
+
 } // namespace
 
 bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
-                  LoadedSymbol& out, std::string& error, const std::string& cellName) {
+                  LoadedSymbol& out, std::string& error, const std::string& cellName,
+                  SymbolFileTest* test) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         error = path + ": is a folder, not a file";
@@ -84,7 +100,10 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
             ignoreList.add(new UxString(n));
         }
         UxString filePath(path);
-        TarvexToDM translator(&filePath, &dmpi, &ignoreList);
+        TestedImport translator(&filePath, &dmpi, &ignoreList);
+        if (test != nullptr) {
+            translator.feedEveryBlockTo(*test);
+        }
         UxStatus* result = translator.init(status.get());
         if (result == nullptr || result->isFailed()) {
             // The translator only says that the file could not be opened; ask

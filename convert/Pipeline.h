@@ -2,6 +2,7 @@
 #pragma once
 
 #include "NqSymbol.h"
+#include "SymbolFile.h"
 #include "UxStatus.h"
 #include "UxTableEx.h"
 
@@ -32,8 +33,13 @@ std::string cellNameOf(const std::string& path);
 /// properties named in ignore are left out. False, with error set, when the
 /// file cannot be read; warnings go to out.status.
 /// The cell is named cellName, or when that is empty cellNameOf(path).
+/// When test is given, every byte the import reads is fed to it, and reading
+/// stops as soon as it has decided that the file is not a symbol file: after
+/// an import that succeeded, test->finish() tells what the file is without
+/// reading it again.
 bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
-                  LoadedSymbol& out, std::string& error, const std::string& cellName = {});
+                  LoadedSymbol& out, std::string& error, const std::string& cellName = {},
+                  SymbolFileTest* test = nullptr);
 
 /// The ViewLogic file of symbol, every line followed by a line feed. Pin
 /// numbers come from pinTable, or, when it is null, from the ports' "$PN"

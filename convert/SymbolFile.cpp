@@ -55,33 +55,13 @@ struct FileCloser {
 
 } // namespace
 
-FileTest testSymbolFile(const std::string& path) {
-    std::error_code ec;
-    fs::file_status status = fs::status(path, ec);
-    if (ec) {
-        return {FileKind::Unreadable, "cannot open: " + ec.message()};
-    }
-    if (fs::is_directory(status)) {
-        return {FileKind::NotRegular, "is a folder, not a file"};
-    }
-    if (!fs::is_regular_file(status)) {
-        return {FileKind::NotRegular, "is not a regular file (a device, pipe or socket)"};
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        return {FileKind::Unreadable, std::string("cannot open: ") + std::strerror(errno)};
-    }
-    std::string buffer(kChunk, '\0');
-
-    // The header: the first line that is neither blank nor a comment.
-    std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (std::ferror(file.get())) {
-        return {FileKind::Unreadable, std::string("cannot read: ") + std::strerror(errno)};
-    }
-    std::string_view text(buffer.data(), got);
+void SymbolFileTest::testHeader(std::string_view text) {
+    headerTested_ = true;
+    const bool none = text.empty();
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
+    // The header: the first line that is neither blank nor a comment.
     std::string_view header;
     bool found = false;
     for (std::size_t pos = 0; pos < text.size() && !found;) {
@@ -103,62 +83,120 @@ FileTest testSymbolFile(const std::string& path) {
         pos = eol + 1;
     }
     if (!found) {
-        if (got == 0 || text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) {
-            return {FileKind::Empty, "not a symbol file: it is empty"};
+        if (none || text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) {
+            header_ = {FileKind::Empty, "not a symbol file: it is empty"};
+        } else {
+            header_ = {FileKind::NotSymbol, "not a symbol file: it has no \"V\" record"};
         }
-        return {FileKind::NotSymbol, "not a symbol file: it has no \"V\" record"};
-    }
-    if (header.size() < 2 || header[0] != 'V' || (header[1] != ' ' && header[1] != '\t')) {
+    } else if (header.size() < 2 || header[0] != 'V' || (header[1] != ' ' && header[1] != '\t')) {
         std::string reason = "not a symbol file: its first record is not \"V\" (it begins with \"" +
                              excerpt(header) + "\")";
         if (header.front() == '{') {
             reason += "; a JSON model is read by `tarvex export`";
         }
-        return {FileKind::NotSymbol, reason};
+        header_ = {FileKind::NotSymbol, reason};
     }
+    head_.clear();
+    head_.shrink_to_fit();
+}
 
-    // A schematic sheet has the same header; its own records tell it apart.
-    int line = 1;
-    bool lineStart = true; // no byte but blanks seen on this line yet
-    char letter = '\0';    // the line's first byte, when it may begin a sheet's record
-    while (true) {
-        for (std::size_t k = 0; k < got; ++k) {
-            const char c = buffer[k];
-            if (c == '\n') {
-                ++line;
-                lineStart = true;
-                letter = '\0';
-                continue;
-            }
-            if (letter != '\0') {
-                if (c == ' ' || c == '\t') {
-                    return {FileKind::Schematic,
-                            std::string("a schematic sheet, not a symbol: it holds ") +
-                                schematicRecord(letter) + " from line " + std::to_string(line)};
-                }
-                letter = '\0';
-                lineStart = false;
-                continue;
-            }
-            if (lineStart) {
-                if (c == ' ' || c == '\t' || c == '\r') {
-                    continue;
-                }
-                lineStart = false;
-                if (schematicRecord(c) != nullptr) {
-                    letter = c;
-                }
+void SymbolFileTest::feed(std::string_view bytes) {
+    // The header is looked for in the first piece of the file only, so that
+    // a file of anything but lines (or /dev/zero) is told apart at once.
+    if (!headerTested_) {
+        if (head_.empty() && bytes.size() >= kChunk) {
+            testHeader(bytes.substr(0, kChunk));
+        } else {
+            head_.append(bytes.substr(0, kChunk - head_.size()));
+            if (head_.size() >= kChunk) {
+                testHeader(head_);
             }
         }
-        got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    }
+    // A schematic sheet has the same header; its own records tell it apart.
+    if (schematic_.kind != FileKind::Symbol) {
+        return;
+    }
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        if (!lineStart_ && letter_ == '\0') {
+            // Nothing more on this line matters: on to its end.
+            const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (nl == nullptr) {
+                return;
+            }
+            p = static_cast<const char*>(nl);
+        }
+        const char c = *p++;
+        if (c == '\n') {
+            ++line_;
+            lineStart_ = true;
+            letter_ = '\0';
+            continue;
+        }
+        if (letter_ != '\0') {
+            if (c == ' ' || c == '\t') {
+                schematic_ = {FileKind::Schematic,
+                              std::string("a schematic sheet, not a symbol: it holds ") +
+                                  schematicRecord(letter_) + " from line " + std::to_string(line_)};
+                return;
+            }
+            letter_ = '\0';
+            lineStart_ = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            continue;
+        }
+        lineStart_ = false;
+        if (schematicRecord(c) != nullptr) {
+            letter_ = c;
+        }
+    }
+}
+
+bool SymbolFileTest::decided() const {
+    return headerTested_ &&
+           (header_.kind != FileKind::Symbol || schematic_.kind != FileKind::Symbol);
+}
+
+FileTest SymbolFileTest::finish() {
+    if (!headerTested_) {
+        testHeader(head_);
+    }
+    return header_.kind != FileKind::Symbol ? header_ : schematic_;
+}
+
+FileTest testSymbolFile(const std::string& path) {
+    std::error_code ec;
+    fs::file_status status = fs::status(path, ec);
+    if (ec) {
+        return {FileKind::Unreadable, "cannot open: " + ec.message()};
+    }
+    if (fs::is_directory(status)) {
+        return {FileKind::NotRegular, "is a folder, not a file"};
+    }
+    if (!fs::is_regular_file(status)) {
+        return {FileKind::NotRegular, "is not a regular file (a device, pipe or socket)"};
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return {FileKind::Unreadable, std::string("cannot open: ") + std::strerror(errno)};
+    }
+    std::string buffer(kChunk, '\0');
+    SymbolFileTest test;
+    while (!test.decided()) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        if (std::ferror(file.get())) {
+            return {FileKind::Unreadable, std::string("cannot read: ") + std::strerror(errno)};
+        }
         if (got == 0) {
             break;
         }
+        test.feed(std::string_view(buffer.data(), got));
     }
-    if (std::ferror(file.get())) {
-        return {FileKind::Unreadable, std::string("cannot read: ") + std::strerror(errno)};
-    }
-    return {FileKind::Symbol, ""};
+    return test.finish();
 }
 
 bool isSymbolFile(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarvex::lib {
 
@@ -22,6 +23,33 @@ enum class FileKind {
 struct FileTest {
     FileKind kind = FileKind::NotSymbol;
     std::string reason;
+};
+
+/// The content part of testSymbolFile, fed with the file's bytes as they are
+/// read, in order and in pieces of any size; so that a file the import reads
+/// anyway is tested on the bytes it reads rather than read a second time.
+class SymbolFileTest {
+  public:
+    /// Looks at the next bytes of the file.
+    void feed(std::string_view bytes);
+    /// True once the bytes seen so far show that the file is not a symbol
+    /// file: the rest need not be read.
+    bool decided() const;
+    /// The verdict, once every byte of the file has been fed (what
+    /// testSymbolFile gives for a regular file that reads without error).
+    FileTest finish();
+
+  private:
+    void testHeader(std::string_view head);
+
+    std::string head_; // the first bytes, until the header is tested
+    bool headerTested_ = false;
+    FileTest header_{FileKind::Symbol, ""};
+    FileTest schematic_{FileKind::Symbol, ""};
+    // Where the scan for a schematic sheet's records stands.
+    int line_ = 1;
+    bool lineStart_ = true; // no byte but blanks seen on this line yet
+    char letter_ = '\0';    // the line's first byte, when it may begin a sheet's record
 };
 
 /// Tells what the file at path is. The first record line decides (a

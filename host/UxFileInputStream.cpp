@@ -61,6 +61,10 @@ bool UxFileInputStream::fill() {
         eof_ = true;
         return false;
     }
+    if (observer_ && !observer_(std::string_view(buffer_.get(), got))) {
+        eof_ = true;
+        return false;
+    }
     begin_ = 0;
     end_ = got;
     return true;

@@ -5,8 +5,10 @@
 #include "UxString.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 /// Reads a file in large blocks and hands it out one physical line at a time.
 ///
@@ -45,6 +47,12 @@ class UxFileInputStream : public UxObject {
     std::size_t getMaxLineBytes() const { return maxLineBytes_; }
     /// A size as people read it: "256 MB" for whole megabytes, else "N bytes".
     static std::string describeSize(std::size_t bytes);
+    /// Called with every block read from the file before any of its lines is
+    /// handed out, so that a caller can look at the bytes as they pass rather
+    /// than read the file again. When it returns false, reading stops there
+    /// as at the end of the file.
+    using BlockObserver = std::function<bool(std::string_view)>;
+    void setBlockObserver(BlockObserver observer) { observer_ = std::move(observer); }
     /// Lines handed out by readLine since open.
     std::size_t getLinesRead() const { return linesRead_; }
 
@@ -63,4 +71,5 @@ class UxFileInputStream : public UxObject {
     std::string errorText_;
     std::size_t maxLineBytes_ = kDefaultMaxLineBytes;
     std::size_t linesRead_ = 0;
+    BlockObserver observer_;
 };

@@ -5,19 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace tarvex::lib;
 
-TEST(SymbolFileTest, KindAndReason) {
-    clitest::TempDir temp;
-    struct Case {
-        std::string text;
-        FileKind kind;
-        std::string reason; // a text the reason must hold
-    } cases[] = {
+struct Case {
+    std::string text;
+    FileKind kind;
+    std::string reason; // a text the reason must hold
+};
+
+std::vector<Case> contentCases() {
+    return {
         {"V 51\nK 7 and2\nE\n", FileKind::Symbol, ""},
         {"\xEF\xBB\xBFV 51\nE\n", FileKind::Symbol, ""},
         {"  \r\n\tV\t50\r\nE\r\n", FileKind::Symbol, ""},
@@ -34,9 +38,23 @@ TEST(SymbolFileTest, KindAndReason) {
         {"V 51\nD 0 0 10 10\n   S 1 2\n", FileKind::Schematic, "segments (\"S\") from line 3"},
         {"V 51\n" + std::string(100000, '\n') + "C 1 1 1 0\n", FileKind::Schematic,
          "connections (\"C\") from line 100002"},
+        // The header is looked for in the first 64 KiB only.
+        {[] {
+             std::string comments;
+             while (comments.size() < 70000) {
+                 comments += "K a comment line\n";
+             }
+             return comments + "V 51\nE\n";
+         }(),
+         FileKind::NotSymbol, "not a symbol file"},
+        {"V 51\n" + std::string(70000, ' ') + "\nE\n", FileKind::Symbol, ""},
     };
+}
+
+TEST(SymbolFileTest, KindAndReason) {
+    clitest::TempDir temp;
     int k = 0;
-    for (const Case& c : cases) {
+    for (const Case& c : contentCases()) {
         SCOPED_TRACE(c.text.substr(0, 40));
         fs::path file = temp.path() / ("f" + std::to_string(k++));
         clitest::writeFile(file, c.text);
@@ -57,5 +75,28 @@ TEST(SymbolFileTest, KindAndReason) {
         FileTest test = testSymbolFile(locked.string());
         EXPECT_EQ(test.kind, FileKind::Unreadable);
         EXPECT_NE(test.reason.find("Permission denied"), std::string::npos) << test.reason;
+    }
+}
+
+// The import feeds the test the blocks it reads: pieces of any size must give
+// the verdict and the words of the test that reads the file itself.
+TEST(SymbolFileTest, FedInPiecesAsTheFileTest) {
+    clitest::TempDir temp;
+    int k = 0;
+    for (const Case& c : contentCases()) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        fs::path file = temp.path() / ("f" + std::to_string(k++));
+        clitest::writeFile(file, c.text);
+        const FileTest whole = testSymbolFile(file.string());
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{7}, std::size_t{65536}, c.text.size()}) {
+            SymbolFileTest test;
+            for (std::size_t at = 0; at < c.text.size() && !test.decided(); at += piece) {
+                test.feed(std::string_view(c.text).substr(at, piece));
+            }
+            const FileTest fed = test.finish();
+            EXPECT_EQ(fed.kind, whole.kind) << piece;
+            EXPECT_EQ(fed.reason, whole.reason) << piece;
+        }
     }
 }
