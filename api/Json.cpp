@@ -23,14 +23,15 @@ void writeJson(const Symbol& symbol, std::ostream& out) {
 
 Expected<Symbol> readJson(std::string_view text, const std::string& name) {
     useBuiltInSettingsUnlessSet();
-    nlohmann::json model;
     std::string error;
-    if (!lib::parseJsonText(std::string(text), model, error)) {
-        return Error{name + ":" + error};
-    }
     lib::LoadedSymbol loaded;
-    if (!lib::symbolFromJson(model, loaded, error)) {
+    switch (lib::symbolFromJsonText(text, loaded, error)) {
+    case lib::ModelRead::Syntax:
+        return Error{name + ":" + error};
+    case lib::ModelRead::Refused:
         return Error{name + ": not a symbol model: " + error};
+    case lib::ModelRead::Ok:
+        break;
     }
     return makeSymbol(std::move(loaded), name);
 }

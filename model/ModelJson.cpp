@@ -12,6 +12,8 @@
 // Latin-1 read into UTF-8; the export then writes them in UTF-8.
 #include "ModelJson.h"
 
+#include "JsonFile.h"
+#include "JsonTree.h"
 #include "JsonWriter.h"
 #include "Messages.h"
 #include "NqLibDMPI.h"
@@ -310,6 +312,8 @@ void writePort(JsonWriter& out, const NqPort& port, int seq) {
 // ---------------------------------------------------------------------------
 // JSON to symbol
 
+using Value = JsonValue;
+
 // A fault in the model: where (a JSON path such as "ports[3].hotSpot") and
 // what. Thrown only inside this file and turned into the error result of
 // symbolFromJson, which keeps the many checks of the reader short.
@@ -318,72 +322,109 @@ struct ModelError {
     std::string what;
 };
 
-[[noreturn]] void refuse(const std::string& path, const std::string& what) {
+/// Where a value stands in the model ("ports[3].hotSpot"): a chain of keys
+/// and indices, spelt out only when a fault is told, since the reader passes
+/// one to every check.
+class Path {
+  public:
+    Path() = default; // the top level
+    /// A member of the top level ("" is the top level itself).
+    Path(const char* key) : key_(key != nullptr && *key != 0 ? key : nullptr) {}
+    Path(const Path& parent, const char* key) : parent_(&parent), key_(key) {}
+    Path(const Path& parent, std::size_t index) : parent_(&parent), index_(index) {}
+
+    bool empty() const { return parent_ == nullptr && key_ == nullptr; }
+
+    std::string str() const {
+        std::string out = parent_ != nullptr ? parent_->str() : std::string();
+        if (key_ == nullptr) {
+            if (parent_ != nullptr) {
+                out += "[" + std::to_string(index_) + "]";
+            }
+        } else {
+            out += out.empty() ? key_ : std::string(".") + key_;
+        }
+        return out;
+    }
+
+  private:
+    const Path* parent_ = nullptr;
+    const char* key_ = nullptr;
+    std::size_t index_ = 0;
+};
+
+[[noreturn]] void refuse(const Path& path, const std::string& what) {
+    throw ModelError{path.str(), what};
+}
+
+[[noreturn]] void refuse(const char* path, const std::string& what) {
     throw ModelError{path, what};
 }
 
-std::string describe(const json& value) {
+std::string describe(const Value& value) {
     switch (value.type()) {
-    case json::value_t::null:
+    case Value::value_t::null:
         return "null";
-    case json::value_t::boolean:
+    case Value::value_t::boolean:
         return "true/false";
-    case json::value_t::array:
+    case Value::value_t::array:
         return "an array";
-    case json::value_t::object:
+    case Value::value_t::object:
         return "an object";
-    case json::value_t::string:
+    case Value::value_t::string:
         return "a text";
-    case json::value_t::number_float:
+    case Value::value_t::number_float:
         return "a number with a fraction";
     default:
         return "a number";
     }
 }
 
-std::string join(const std::string& path, const char* key) {
-    return path.empty() ? std::string(key) : path + "." + key;
+Path join(const Path& path, const char* key) {
+    return Path(path, key);
 }
 
-std::string at(const std::string& path, std::size_t index) {
-    return path + "[" + std::to_string(index) + "]";
+Path at(const Path& path, std::size_t index) {
+    return Path(path, index);
 }
 
-const json& member(const json& object, const std::string& path, const char* key) {
+const Value& member(const Value& object, const Path& path, const char* key) {
     assert(object.is_object());
-    auto found = object.find(key);
-    if (found == object.end()) {
+    const Value* found = object.find(key);
+    if (found == nullptr) {
         refuse(join(path, key), "missing");
     }
     return *found;
 }
 
-const json* optionalMember(const json& object, const char* key) {
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+const Value* optionalMember(const Value& object, const char* key) {
+    return object.find(key);
 }
 
-void requireObject(const json& value, const std::string& path) {
+void requireObject(const Value& value, const Path& path) {
     if (!value.is_object()) {
-        refuse(path.empty() ? "(top level)" : path, "expected an object, found " + describe(value));
+        if (path.empty()) {
+            refuse("(top level)", "expected an object, found " + describe(value));
+        }
+        refuse(path, "expected an object, found " + describe(value));
     }
 }
 
-const json& requireArray(const json& value, const std::string& path) {
+const Value& requireArray(const Value& value, const Path& path) {
     if (!value.is_array()) {
         refuse(path, "expected an array, found " + describe(value));
     }
     return value;
 }
 
-[[noreturn]] void refuseRange(const std::string& path, const json& value) {
+[[noreturn]] void refuseRange(const Path& path, const Value& value) {
     refuse(path, "out of range: " + value.dump() + " (integers run from " +
                      std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX) + ")");
 }
 
 // An integer beyond the 64-bit range is read as a floating-point number: it is
 // refused as too large, not as a number with a fraction.
-void refuseBeyondInt(const json& value, const std::string& path) {
+void refuseBeyondInt(const Value& value, const Path& path) {
     if (value.is_number_float()) {
         double d = value.get<double>();
         if (!std::isfinite(d) || d < static_cast<double>(INT_MIN) ||
@@ -393,7 +434,7 @@ void refuseBeyondInt(const json& value, const std::string& path) {
     }
 }
 
-int toInt(const json& value, const std::string& path) {
+int toInt(const Value& value, const Path& path) {
     if (value.is_number_unsigned()) {
         if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX)) {
             refuseRange(path, value);
@@ -411,17 +452,17 @@ int toInt(const json& value, const std::string& path) {
     refuse(path, "expected an integer, found " + describe(value));
 }
 
-int intMember(const json& object, const std::string& path, const char* key) {
+int intMember(const Value& object, const Path& path, const char* key) {
     return toInt(member(object, path, key), join(path, key));
 }
 
-int optionalInt(const json& object, const std::string& path, const char* key, int fallback) {
-    const json* value = optionalMember(object, key);
+int optionalInt(const Value& object, const Path& path, const char* key, int fallback) {
+    const Value* value = optionalMember(object, key);
     return value == nullptr ? fallback : toInt(*value, join(path, key));
 }
 
-bool boolMember(const json& object, const std::string& path, const char* key, bool fallback) {
-    const json* value = optionalMember(object, key);
+bool boolMember(const Value& object, const Path& path, const char* key, bool fallback) {
+    const Value* value = optionalMember(object, key);
     if (value == nullptr) {
         return fallback;
     }
@@ -431,7 +472,7 @@ bool boolMember(const json& object, const std::string& path, const char* key, bo
     return value->get<bool>();
 }
 
-double numberOf(const json& value, const std::string& path) {
+double numberOf(const Value& value, const Path& path) {
     if (!value.is_number()) {
         refuse(path, "expected a number, found " + describe(value));
     }
@@ -446,28 +487,27 @@ double numberOf(const json& value, const std::string& path) {
 // of its own in the exported file.
 enum class TextKind { Name, Text };
 
-std::string textOf(const json& value, const std::string& path, TextKind kind) {
+std::string textOf(const Value& value, const Path& path, TextKind kind) {
     if (!value.is_string()) {
         refuse(path, "expected a text, found " + describe(value));
     }
-    const std::string& text = value.get_ref<const std::string&>();
-    if (text.find('\0') != std::string::npos) {
+    const std::string_view text = value.text();
+    if (text.find('\0') != std::string_view::npos) {
         refuse(path, "holds a NUL character");
     }
-    if (kind == TextKind::Name && text.find_first_of("\r\n") != std::string::npos) {
+    if (kind == TextKind::Name && text.find_first_of("\r\n") != std::string_view::npos) {
         refuse(path, "a name may not hold a line break");
     }
-    return text;
+    return std::string(text);
 }
 
-std::string textMember(const json& object, const std::string& path, const char* key,
-                       TextKind kind) {
+std::string textMember(const Value& object, const Path& path, const char* key, TextKind kind) {
     return textOf(member(object, path, key), join(path, key), kind);
 }
 
 // A fixed-size array of integers, such as [x, y] or [left, top, right, bottom].
 template <std::size_t N>
-std::array<int, N> intsOf(const json& value, const std::string& path, const char* shape) {
+std::array<int, N> intsOf(const Value& value, const Path& path, const char* shape) {
     bool ok = value.is_array() && value.size() == N;
     for (std::size_t k = 0; ok && k < N; ++k) {
         refuseBeyondInt(value[k], at(path, k));
@@ -486,7 +526,7 @@ std::array<int, N> intsOf(const json& value, const std::string& path, const char
     return out;
 }
 
-std::array<int, 2> pointMember(const json& object, const std::string& path, const char* key) {
+std::array<int, 2> pointMember(const Value& object, const Path& path, const char* key) {
     return intsOf<2>(member(object, path, key), join(path, key), "[x, y]");
 }
 
@@ -495,21 +535,24 @@ struct Placed {
     std::int64_t seq;
     int category; // 0 properties, 1 graphics, 2 ports
     std::size_t index;
-    const json* value;
-    std::string path;
+    std::string_view text; // the object's JSON text, read again when it is built
+    bool seqToCheck;       // its seq is not a plain int: seqOf tells what is wrong
 };
 
-std::int64_t seqOf(const json& item, const std::string& path) {
+// The model's three lists, in the order in which they are built.
+constexpr const char* kLists[] = {"properties", "graphics", "ports"};
+
+std::int64_t seqOf(const Value& item, const Path& path) {
     if (!item.is_object()) {
         return std::numeric_limits<std::int64_t>::max();
     }
-    const json* seq = optionalMember(item, "seq");
+    const Value* seq = optionalMember(item, "seq");
     return seq == nullptr ? std::numeric_limits<std::int64_t>::max()
                           : toInt(*seq, join(path, "seq"));
 }
 
 // A display object as writeDisplay writes it.
-std::unique_ptr<NqDisplayAttrProperty> buildDisplay(const json& display, const std::string& where) {
+std::unique_ptr<NqDisplayAttrProperty> buildDisplay(const Value& display, const Path& where) {
     requireObject(display, where);
     int x = intMember(display, where, "x");
     int y = intMember(display, where, "y");
@@ -525,19 +568,19 @@ std::unique_ptr<NqDisplayAttrProperty> buildDisplay(const json& display, const s
     return out;
 }
 
-void buildProperty(const json& value, const std::string& path, NqLibDMPI& dmpi, NqDbObject& owner) {
+void buildProperty(const Value& value, const Path& path, NqLibDMPI& dmpi, NqDbObject& owner) {
     requireObject(value, path);
     std::string name = textMember(value, path, "name", TextKind::Name);
     std::string text = textMember(value, path, "value", TextKind::Text);
     std::unique_ptr<NqProperty::FileForm> form;
-    if (const json* fileForm = optionalMember(value, "fileForm")) {
-        std::string where = join(path, "fileForm");
+    if (const Value* fileForm = optionalMember(value, "fileForm")) {
+        Path where = join(path, "fileForm");
         requireObject(*fileForm, where);
         form = std::make_unique<NqProperty::FileForm>(
             NqProperty::FileForm{UxString(textMember(*fileForm, where, "name", TextKind::Name)),
                                  UxString(textMember(*fileForm, where, "value", TextKind::Text))});
     }
-    const json& display = member(value, path, "display");
+    const Value& display = member(value, path, "display");
     NqProperty* property = nullptr;
     if (display.is_null()) {
         property = owner.addProperty(name.c_str(), text.c_str());
@@ -558,13 +601,13 @@ void buildProperty(const json& value, const std::string& path, NqLibDMPI& dmpi, 
 }
 
 /// The optional "fileStyle" of a graphic: its file's line-style code.
-void keepFileStyle(const json& value, const std::string& path, NqGraphicAttributes* graphic) {
+void keepFileStyle(const Value& value, const Path& path, NqGraphicAttributes* graphic) {
     if (optionalMember(value, "fileStyle") != nullptr && graphic != nullptr) {
         graphic->setFileLineStyle(intMember(value, path, "fileStyle"));
     }
 }
 
-void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
+void buildGraphic(const Value& value, const Path& path, NqLibDMPI& dmpi) {
     requireObject(value, path);
     std::string type = textMember(value, path, "type", TextKind::Name);
     if (type == "line") {
@@ -579,8 +622,8 @@ void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
                       dmpi.addLine(x1, y1, x2, y2, color, width, style, DomainFile, nullptr, false,
                                    nullptr, 0));
     } else if (type == "polyline") {
-        std::string where = join(path, "points");
-        const json& points = requireArray(member(value, path, "points"), where);
+        Path where = join(path, "points");
+        const Value& points = requireArray(member(value, path, "points"), where);
         UxArrayOb array(true);
         array.reserve(static_cast<int>(std::min<std::size_t>(points.size(), INT_MAX)));
         for (std::size_t k = 0; k < points.size(); ++k) {
@@ -598,8 +641,8 @@ void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
         int style = intMember(value, path, "style");
         int width = intMember(value, path, "width");
         if (optionalMember(value, "points") != nullptr) {
-            std::string where = join(path, "points");
-            const json& points = member(value, path, "points");
+            Path where = join(path, "points");
+            const Value& points = member(value, path, "points");
             if (!points.is_array() || points.size() != 3) {
                 refuse(where, "expected three points [x, y]");
             }
@@ -612,8 +655,8 @@ void buildGraphic(const json& value, const std::string& path, NqLibDMPI& dmpi) {
         } else {
             auto center = pointMember(value, path, "center");
             auto radii = intsOf<2>(member(value, path, "radii"), join(path, "radii"), "[rx, ry]");
-            std::string where = join(path, "angles");
-            const json& angles = member(value, path, "angles");
+            Path where = join(path, "angles");
+            const Value& angles = member(value, path, "angles");
             if (!angles.is_array() || angles.size() != 2) {
                 refuse(where, "expected [start, stop] of numbers");
             }
@@ -656,7 +699,7 @@ int stubLength(int side, std::array<int, 2> hot, std::array<int, 2> end) {
     return static_cast<int>(std::min<std::int64_t>(d, INT_MAX));
 }
 
-void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi, long long& busBits) {
+void buildPort(const Value& value, const Path& path, NqLibDMPI& dmpi, long long& busBits) {
     requireObject(value, path);
     std::string name = textMember(value, path, "name", TextKind::Name);
     std::string kind = textMember(value, path, "kind", TextKind::Name);
@@ -684,20 +727,20 @@ void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi, long
         fullName = formatted.str();
     }
     std::string pinType;
-    const json& pinTypeValue = member(value, path, "pinType");
+    const Value& pinTypeValue = member(value, path, "pinType");
     if (!pinTypeValue.is_null()) {
         pinType = textOf(pinTypeValue, join(path, "pinType"), TextKind::Name);
     }
     std::string filePinType;
-    if (const json* text = optionalMember(value, "filePinType")) {
+    if (const Value* text = optionalMember(value, "filePinType")) {
         filePinType = textOf(*text, join(path, "filePinType"), TextKind::Name);
     }
     std::unique_ptr<NqDisplayAttrProperty> pinTypeDisplay;
-    if (const json* display = optionalMember(value, "pinTypeDisplay")) {
+    if (const Value* display = optionalMember(value, "pinTypeDisplay")) {
         pinTypeDisplay = buildDisplay(*display, join(path, "pinTypeDisplay"));
     }
-    const json* labelVisibility = optionalMember(value, "labelVisibility");
-    const json* pinLowFlag = optionalMember(value, "pinLowFlag");
+    const Value* labelVisibility = optionalMember(value, "labelVisibility");
+    const Value* pinLowFlag = optionalMember(value, "pinLowFlag");
     if (pinLowFlag != nullptr && !pinLowFlag->is_boolean()) {
         refuse(join(path, "pinLowFlag"), "expected true or false, found " + describe(*pinLowFlag));
     }
@@ -716,8 +759,8 @@ void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi, long
     int justification = optionalInt(value, path, "justification", 0);
     int rotation = optionalInt(value, path, "rotation", 0);
     bool displayed = boolMember(value, path, "displayed", true);
-    std::string where = join(path, "properties");
-    const json& properties = requireArray(member(value, path, "properties"), where);
+    Path where = join(path, "properties");
+    const Value& properties = requireArray(member(value, path, "properties"), where);
 
     UxString pinTypeText(pinType);
     NqPort* port = dmpi.addSymbolPort(
@@ -740,7 +783,7 @@ void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi, long
         bundle->setOrderFlag(optionalInt(value, path, "order", 0));
     } else if (kind == "bit") {
         std::string suffix;
-        if (const json* s = optionalMember(value, "bitSuffix")) {
+        if (const Value* s = optionalMember(value, "bitSuffix")) {
             suffix = textOf(*s, join(path, "bitSuffix"), TextKind::Name);
         }
         auto* bit =
@@ -768,11 +811,37 @@ void buildPort(const json& value, const std::string& path, NqLibDMPI& dmpi, long
     }
 }
 
-void collect(const json& model, const char* key, int category, std::vector<Placed>& placed) {
-    const json& list = requireArray(member(model, "", key), key);
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        std::string path = at(key, k);
-        placed.push_back(Placed{seqOf(list[k], path), category, k, &list[k], path});
+/// The seq of an element while it is parsed, when it is a plain int; a
+/// fault is told later, in its turn, by seqOf.
+Placed placedOf(int category, std::size_t index, std::string_view text, const Value& item) {
+    Placed placed{std::numeric_limits<std::int64_t>::max(), category, index, text, false};
+    const Value* seq = item.is_object() ? item.find("seq") : nullptr;
+    if (seq == nullptr) {
+        return placed;
+    }
+    if (seq->is_number_integer() && seq->get<std::int64_t>() >= INT_MIN &&
+        seq->get<std::int64_t>() <= INT_MAX &&
+        (!seq->is_number_unsigned() || seq->get<std::uint64_t>() <= INT_MAX)) {
+        placed.seq = seq->get<std::int64_t>();
+    } else {
+        placed.seqToCheck = true;
+    }
+    return placed;
+}
+
+/// The elements of the model's list key, found while it was parsed.
+void collect(const Value& model, int category, std::vector<Placed>& found, JsonTree& scratch,
+             std::vector<Placed>& placed) {
+    const char* key = kLists[category];
+    requireArray(member(model, "", key), key);
+    for (Placed& item : found) {
+        if (item.seqToCheck) {
+            const bool parsed = scratch.parse(item.text);
+            assert(parsed && "the element parsed once already");
+            (void)parsed;
+            item.seq = seqOf(scratch.root(), at(key, item.index));
+        }
+        placed.push_back(item);
     }
 }
 
@@ -919,70 +988,133 @@ json symbolToJson(const LoadedSymbol& symbol) {
     return json::parse(modelJsonText(symbol));
 }
 
-bool symbolFromJson(const json& model, LoadedSymbol& out, std::string& error) {
-    try {
-        requireObject(model, "");
-        std::string cell = textMember(model, "", "cell", TextKind::Name);
-        const json& box = member(model, "", "boundingBox");
-        std::array<int, 4> corners{};
-        if (!box.is_null()) {
-            corners = intsOf<4>(box, "boundingBox", "[left, top, right, bottom]");
-        }
-        bool indexed = boolMember(model, "", "indexedBitNaming", true);
-        int blockType = NqSymbol::kNoBlockType;
-        if (const json* type = optionalMember(model, "blockType");
-            type != nullptr && !type->is_null()) {
-            blockType = toInt(*type, "blockType");
-            if (blockType < 0 || blockType > 4) {
-                refuse("blockType", "expected 0 to 4 or null, found " + type->dump());
-            }
-        }
-        std::vector<Placed> placed;
-        collect(model, "properties", 0, placed);
-        collect(model, "graphics", 1, placed);
-        collect(model, "ports", 2, placed);
-        std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-            if (a.seq != b.seq) {
-                return a.seq < b.seq;
-            }
-            return a.category != b.category ? a.category < b.category : a.index < b.index;
-        });
+namespace {
 
-        auto built = std::make_unique<NqCell>(cell.c_str());
-        auto* symbol = new NqSymbol(cell.c_str());
-        built->addChild(symbol, 1, -1);
-        symbol->setIndexedBitNaming(indexed);
-        symbol->setBlockType(blockType);
-        if (!box.is_null()) {
-            NqRectangle rectangle(corners[0], corners[1], corners[2], corners[3]);
-            symbol->getDisplayAttr()->setBoundingBox(&rectangle);
+/// Checks the model and builds its symbol; lists holds the elements of its
+/// three lists, found while it was parsed. Throws ModelError.
+void buildSymbol(const Value& model, std::array<std::vector<Placed>, 3>& lists, LoadedSymbol& out) {
+    requireObject(model, "");
+    std::string cell = textMember(model, "", "cell", TextKind::Name);
+    const Value& box = member(model, "", "boundingBox");
+    std::array<int, 4> corners{};
+    if (!box.is_null()) {
+        corners = intsOf<4>(box, "boundingBox", "[left, top, right, bottom]");
+    }
+    bool indexed = boolMember(model, "", "indexedBitNaming", true);
+    int blockType = NqSymbol::kNoBlockType;
+    if (const Value* type = optionalMember(model, "blockType");
+        type != nullptr && !type->is_null()) {
+        blockType = toInt(*type, "blockType");
+        if (blockType < 0 || blockType > 4) {
+            refuse("blockType", "expected 0 to 4 or null, found " + type->dump());
         }
-        NqLibDMPI dmpi(symbol);
-        long long busBits = 0;
-        for (const Placed& item : placed) {
-            switch (item.category) {
-            case 0:
-                buildProperty(*item.value, item.path, dmpi, *symbol);
-                break;
-            case 1:
-                buildGraphic(*item.value, item.path, dmpi);
-                break;
-            default:
-                buildPort(*item.value, item.path, dmpi, busBits);
-                break;
+    }
+    JsonTree scratch; // one element at a time
+    std::vector<Placed> placed;
+    for (int category = 0; category < 3; ++category) {
+        collect(model, category, lists[static_cast<std::size_t>(category)], scratch, placed);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.seq != b.seq) {
+            return a.seq < b.seq;
+        }
+        return a.category != b.category ? a.category < b.category : a.index < b.index;
+    });
+
+    auto built = std::make_unique<NqCell>(cell.c_str());
+    auto* symbol = new NqSymbol(cell.c_str());
+    built->addChild(symbol, 1, -1);
+    symbol->setIndexedBitNaming(indexed);
+    symbol->setBlockType(blockType);
+    if (!box.is_null()) {
+        NqRectangle rectangle(corners[0], corners[1], corners[2], corners[3]);
+        symbol->getDisplayAttr()->setBoundingBox(&rectangle);
+    }
+    NqLibDMPI dmpi(symbol);
+    long long busBits = 0;
+    for (const Placed& item : placed) {
+        const bool parsed = scratch.parse(item.text);
+        assert(parsed && "the element parsed once already");
+        (void)parsed;
+        const Path list(kLists[item.category]);
+        const Path path = at(list, item.index);
+        switch (item.category) {
+        case 0:
+            buildProperty(scratch.root(), path, dmpi, *symbol);
+            break;
+        case 1:
+            buildGraphic(scratch.root(), path, dmpi);
+            break;
+        default:
+            buildPort(scratch.root(), path, dmpi, busBits);
+            break;
+        }
+    }
+    out.cell = std::move(built);
+    out.symbol = symbol;
+    out.status = std::make_unique<UxStatus>();
+}
+
+/// Parses text into tree, the elements of the model's lists into lists.
+bool parseModel(std::string_view text, JsonTree& tree, std::array<std::vector<Placed>, 3>& lists) {
+    static const std::vector<std::string_view> keys(std::begin(kLists), std::end(kLists));
+    return tree.parse(
+        text, keys,
+        [&](std::size_t key, std::size_t index, std::string_view element, const Value& value) {
+            std::vector<Placed>& list = lists[key];
+            if (index == JsonTree::kArrayBegins) {
+                list.clear(); // a key given twice: the last one holds
+                return;
             }
+            list.push_back(placedOf(static_cast<int>(key), index, element, value));
+        });
+}
+
+} // namespace
+
+ModelRead symbolFromJsonText(std::string_view text, LoadedSymbol& out, std::string& error) {
+    // The model is parsed into a compact tree that keeps the lists' elements
+    // only as their text, each built from it in its turn: a large model never
+    // stands whole in memory as a tree.
+    JsonTree tree;
+    std::array<std::vector<Placed>, 3> lists;
+    std::string canonical;
+    if (!parseModel(text, tree, lists)) {
+        // The JSON library tells what is wrong, as it always did; what it
+        // takes and the compact reader does not (a byte-order mark) is read
+        // from the library's own text of it.
+        nlohmann::json model;
+        if (!parseJsonText(std::string(text), model, error)) {
+            return ModelRead::Syntax;
         }
-        out.cell = std::move(built);
-        out.symbol = symbol;
-        out.status = std::make_unique<UxStatus>();
-        return true;
+        for (auto& list : lists) {
+            list.clear();
+        }
+        canonical = model.dump();
+        if (!parseModel(canonical, tree, lists)) {
+            error = "(top level): nested more than " + std::to_string(JsonTree::kMaxDepth) +
+                    " levels deep";
+            return ModelRead::Refused;
+        }
+    }
+    try {
+        buildSymbol(tree.root(), lists, out);
+        return ModelRead::Ok;
     } catch (const ModelError& e) {
         error = e.path + ": " + e.what;
-    } catch (const json::exception& e) {
-        // Only reached if a check above missed a type; the model is refused all the same.
-        error = std::string("unexpected content: ") + e.what();
     }
-    return false;
+    return ModelRead::Refused;
+}
+
+bool symbolFromJson(const json& model, LoadedSymbol& out, std::string& error) {
+    std::string text;
+    try {
+        text = model.dump();
+    } catch (const json::exception& e) {
+        error = std::string("unexpected content: ") + e.what();
+        return false;
+    }
+    return symbolFromJsonText(text, out, error) == ModelRead::Ok;
 }
 
 } // namespace tarvex::lib

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace tarvex::lib {
 
@@ -17,6 +18,15 @@ nlohmann::json symbolToJson(const LoadedSymbol& symbol);
 /// Builds a symbol from its JSON model through the host's building interface.
 /// False, with what is wrong and where in error, when json is not such a model.
 bool symbolFromJson(const nlohmann::json& json, LoadedSymbol& out, std::string& error);
+
+enum class ModelRead {
+    Ok,
+    Syntax,  ///< not JSON: error is "LINE:COLUMN: what"
+    Refused, ///< JSON but not a symbol model: error is "PATH: what"
+};
+
+/// symbolFromJson of the model's text, read without building its whole tree.
+ModelRead symbolFromJsonText(std::string_view text, LoadedSymbol& out, std::string& error);
 
 /// A JSON document as text for people: objects one key a line, keys of the
 /// model in a fixed reading order (cell first, seq last), arrays of numbers

@@ -20,6 +20,11 @@ bool readWholeFile(const std::string& path, std::string& data, std::string& erro
         return false;
     }
     data.clear();
+    // Sized once: a large model grown by doubling would hold twice its size for a moment.
+    std::error_code sizeError;
+    if (std::uintmax_t size = std::filesystem::file_size(path, sizeError); !sizeError) {
+        data.reserve(static_cast<std::size_t>(size));
+    }
     char buffer[1 << 16];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {

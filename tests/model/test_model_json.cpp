@@ -1,9 +1,11 @@
 // The JSON model: it rebuilds the symbol it was written from, and refuses
 // anything else with the JSON path of the fault.
 #include "CliTestSupport.h"
+#include "JsonTree.h"
 #include "JsonWriter.h"
 #include "ModelJson.h"
 #include "Pipeline.h"
+#include "Render.h"
 #include "Utf8.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +165,10 @@ TEST_F(ModelJson, RefusesFaultsWithTheirPath) {
          "ports[0].pinLowFlag: expected true or false, found a number"},
         {"seq as text", [](json& m) { m["graphics"][1]["seq"] = "3"; },
          "graphics[1].seq: expected an integer, found a text"},
+        {"seq beyond int", [](json& m) { m["ports"][1]["seq"] = 4294967296LL; },
+         "ports[1].seq: out of range: 4294967296"},
+        {"seq with a fraction", [](json& m) { m["properties"][1]["seq"] = 1.5; },
+         "properties[1].seq: expected an integer, found a number with a fraction"},
         {"missing display", [](json& m) { m["properties"][0].erase("display"); },
          "properties[0].display: missing"},
         {"graphic not an object", [](json& m) { m["graphics"][3] = 5; },
@@ -388,4 +394,158 @@ TEST_F(ModelJson, StreamedTextIsTheTextHeldWhole) {
         }
         EXPECT_EQ(sink.pieces.size() > 2, whole.size() > 3 * TextBuffer::kPiece);
     }
+}
+
+namespace {
+
+/// The tree's value as the JSON library holds it, to compare the two readers.
+json toLibrary(const JsonValue& value) {
+    switch (value.type()) {
+    case JsonValue::value_t::null:
+        return nullptr;
+    case JsonValue::value_t::boolean:
+        return value.get<bool>();
+    case JsonValue::value_t::number_integer:
+        return value.get<std::int64_t>();
+    case JsonValue::value_t::number_unsigned:
+        return value.get<std::uint64_t>();
+    case JsonValue::value_t::number_float:
+        return value.get<double>();
+    case JsonValue::value_t::string:
+        return std::string(value.text());
+    case JsonValue::value_t::array: {
+        json out = json::array();
+        for (std::size_t k = 0; k < value.size(); ++k) {
+            out.push_back(toLibrary(value[k]));
+        }
+        return out;
+    }
+    case JsonValue::value_t::object: {
+        json out = json::object();
+        for (std::size_t k = 0; k < value.size(); ++k) {
+            out[std::string(value.key(k))] = toLibrary(value.child(k));
+        }
+        return out;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The compact reader takes what the JSON library takes and reads it alike,
+// numbers' kinds included; it refuses what the library refuses. (A
+// byte-order mark it leaves to the library.)
+TEST(JsonTreeText, ReadsAndRefusesAsTheJsonLibraryDoes) {
+    const std::string texts[] = {
+        "0",
+        "-0",
+        "17",
+        "-17",
+        "18446744073709551615",
+        "18446744073709551616",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "1.5",
+        "-2.5e-3",
+        "1E+2",
+        "1e999",
+        "1e-999",
+        "true",
+        "false",
+        "null",
+        "\"\"",
+        "\"a\\\"b\\\\c\\/\\b\\f\\n\\r\\t\"",
+        "\"\\u00e9\\u20ac\\ud83d\\ude00\"",
+        "\"caf\xc3\xa9\"",
+        "\"\\u0000\"",
+        "[]",
+        "[1, [2, [3]], {}]",
+        "{\"a\": 1, \"b\": 2, \"a\": 3}",
+        " \n\t[ 1 ,2 ]\r\n",
+        "{\"a\": {\"b\": [true, null]}}",
+        // refused
+        "",
+        " ",
+        "01",
+        "-",
+        "1.",
+        ".5",
+        "1e",
+        "+1",
+        "0x10",
+        "NaN",
+        "tru",
+        "nul",
+        "[1,]",
+        "[,1]",
+        "{\"a\" 1}",
+        "{\"a\": 1,}",
+        "{a: 1}",
+        "[1 2]",
+        "\"open",
+        "\"tab\there\"",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\ud800\"",
+        "\"\\udc00\"",
+        "\"\\ud800\\u0041\"",
+        "\"\xc3\"",
+        "\"\xe9t\xe9\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xf4\x90\x80\x80\"",
+        "[1] 2",
+        "{\"a\": 1} x",
+        "[[[[",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        JsonTree tree;
+        const bool mine = tree.parse(text);
+        json library;
+        const bool theirs = [&] {
+            try {
+                library = json::parse(text);
+                return true;
+            } catch (const json::exception&) {
+                return false;
+            }
+        }();
+        ASSERT_EQ(mine, theirs);
+        if (mine) {
+            EXPECT_EQ(toLibrary(tree.root()), library);
+            EXPECT_EQ(toLibrary(tree.root()).type(), library.type());
+            if (library.is_primitive()) {
+                EXPECT_EQ(tree.root().dump(), library.dump());
+            }
+        }
+    }
+}
+
+// A document whose lists are read element by element still refuses a fault
+// of an element with its path, and takes the last of a key given twice.
+TEST_F(ModelJson, TextReaderKeepsTheLastOfAKeyAndTellsWhere) {
+    json model = symbolToJson(imported("resistor.1"));
+    std::string text = model.dump();
+    const std::string ports = "\"ports\":" + model["ports"].dump();
+    const std::size_t at = text.find(ports);
+    ASSERT_NE(at, std::string::npos);
+    LoadedSymbol out;
+    std::string error;
+    // The lists once more, ports empty: the model has no pins.
+    std::string twice = "{\"ports\": [], \"graphics\": 5, " + text.substr(1);
+    ASSERT_EQ(symbolFromJsonText(twice, out, error), ModelRead::Ok) << error;
+    EXPECT_EQ(countPins(*out.symbol), 2);
+    std::string emptied = text;
+    emptied.replace(at, ports.size(), ports + ", \"ports\": []");
+    LoadedSymbol none;
+    ASSERT_EQ(symbolFromJsonText(emptied, none, error), ModelRead::Ok) << error;
+    EXPECT_EQ(countPins(*none.symbol), 0);
+    LoadedSymbol refused;
+    EXPECT_EQ(symbolFromJsonText("{\"cell\": \"x\", \"ports\": [,]}", refused, error),
+              ModelRead::Syntax);
+    EXPECT_EQ(error.rfind("1:25: ", 0), 0u) << error;
+    std::string bom = "\xef\xbb\xbf" + text;
+    LoadedSymbol marked;
+    EXPECT_EQ(symbolFromJsonText(bom, marked, error), ModelRead::Ok) << error;
 }
