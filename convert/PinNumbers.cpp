@@ -5,6 +5,7 @@
 #include "NqGraphics.h"
 #include "NqPort.h"
 #include "TarvexMessages.h"
+#include "TarvexWriter.h"
 
 #include <algorithm>
 #include <cassert>
@@ -86,46 +87,18 @@ bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error)
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return "";
-    }
-    std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
+void reportBusNumbersMismatch(const NqPortBundled& bus, const std::string& number,
+                              UxStatus& status) {
+    std::string count = std::to_string(bus.getMemberList()->getSize());
+    auto* message = new UxMessage(kxj::catalogue, kxj::BusNumbersMismatch, bus.getName()->getChar(),
+                                  number.c_str(), count.c_str());
+    message->setLine(bus.getSourceLine());
+    status.addMessage(message);
 }
 
-// "[1:2:3]" gives 1, 2 and 3; a text without brackets is one number.
-std::vector<std::string> splitBusNumbers(const std::string& value) {
-    std::string inner = trimmed(value);
-    if (inner.size() >= 2 && inner.front() == '[' && inner.back() == ']') {
-        inner = inner.substr(1, inner.size() - 2);
-    }
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t colon = inner.find(':', start);
-        pieces.push_back(inner.substr(start, colon == std::string::npos ? colon : colon - start));
-        if (colon == std::string::npos) {
-            break;
-        }
-        start = colon + 1;
-    }
-    return pieces;
-}
-
-std::string pinNumberOf(const NqPort& port) {
-    NqProperty* property = nullptr;
-    if (port.getProperty("$PN", property) && property != nullptr) {
-        return property->value().str();
-    }
-    return "";
-}
-
-} // namespace
-
-PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
+/// The displayed ports of symbol, the symbol's own children in order, each
+/// once: the pins a walk of the writer numbers.
+template <class Visit> void forEachDisplayedPort(const NqSymbol& symbol, Visit visit) {
     for (const UxObject* item : symbol.children().items()) {
         // Ports and the common graphics by their exact type, to spare a
         // dynamic_cast for each of a large symbol's children.
@@ -140,34 +113,58 @@ PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
             port = dynamic_cast<const NqPort*>(item);
         }
         // The writer skips pins that are not displayed without asking the table.
-        if (port == nullptr || port->getDisplayAttrSymbolPort() == nullptr ||
-            !port->isDisplayed(true)) {
-            continue;
+        if (port != nullptr && port->getDisplayAttrSymbolPort() != nullptr &&
+            port->isDisplayed(true)) {
+            visit(*port);
         }
+    }
+}
+
+const NqPortBundled* asBus(const NqPort& port) {
+    return uxIsExactly<NqPortBundled>(port)     ? static_cast<const NqPortBundled*>(&port)
+           : uxIsExactly<NqPortReference>(port) ? nullptr
+                                                : dynamic_cast<const NqPortBundled*>(&port);
+}
+
+std::string pinNumberOf(const NqPort& port) {
+    NqProperty* property = nullptr;
+    if (port.getProperty("$PN", property) && property != nullptr) {
+        return property->value().str();
+    }
+    return "";
+}
+
+} // namespace
+
+void reportBusNumberMismatches(const NqSymbol& symbol, UxStatus& status) {
+    forEachDisplayedPort(symbol, [&status](const NqPort& port) {
+        const NqPortBundled* bus = asBus(port);
+        if (bus == nullptr) {
+            return;
+        }
+        const std::string number = pinNumberOf(port);
+        std::vector<std::string> numbers;
+        if (!TarvexWriter::busMemberNumbers(number, bus->getMemberList()->items().size(),
+                                            bus->getOrderFlag() != 0, numbers)) {
+            reportBusNumbersMismatch(*bus, number, status);
+        }
+    });
+}
+
+PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
+    forEachDisplayedPort(symbol, [this, &status](const NqPort& portRef) {
+        const NqPort* port = &portRef;
         std::string number = pinNumberOf(*port);
-        const auto* bundle =
-            uxIsExactly<NqPortBundled>(*port)     ? static_cast<const NqPortBundled*>(port)
-            : uxIsExactly<NqPortReference>(*port) ? nullptr
-                                                  : dynamic_cast<const NqPortBundled*>(port);
+        const NqPortBundled* bundle = asBus(*port);
         if (bundle == nullptr) {
             addPin(port->getName()->str(), std::move(number));
-            continue;
+            return;
         }
         const auto& members = bundle->getMemberList()->items();
         std::vector<std::string> numbers;
-        if (!trimmed(number).empty()) {
-            numbers = splitBusNumbers(number);
-            if (numbers.size() != members.size()) {
-                std::string count = std::to_string(members.size());
-                auto* message =
-                    new UxMessage(kxj::catalogue, kxj::BusNumbersMismatch,
-                                  port->getName()->getChar(), number.c_str(), count.c_str());
-                message->setLine(port->getSourceLine());
-                status.addMessage(message);
-                numbers.clear();
-            } else if (bundle->getOrderFlag() != 0) {
-                std::reverse(numbers.begin(), numbers.end());
-            }
+        if (!TarvexWriter::busMemberNumbers(number, members.size(), bundle->getOrderFlag() != 0,
+                                            numbers)) {
+            reportBusNumbersMismatch(*bundle, number, status);
         }
         std::size_t k = 0;
         UxString key;
@@ -178,7 +175,7 @@ PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
                    k < numbers.size() ? std::move(numbers[k]) : std::string());
             ++k;
         }
-    }
+    });
 }
 
 void PortPinNumbers::addPin(std::string key, std::string number) {

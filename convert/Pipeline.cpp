@@ -132,14 +132,14 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
 }
 
 std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status) {
-    std::unique_ptr<PortPinNumbers> ownNumbers;
     // The writer takes a mutable table for the host's sake but only reads it.
-    auto* table = const_cast<UxTableEx*>(pinTable);
-    if (table == nullptr) {
-        ownNumbers = std::make_unique<PortPinNumbers>(symbol, status);
-        table = ownNumbers.get();
+    TarvexWriter writer(&status, const_cast<UxTableEx*>(pinTable));
+    if (pinTable == nullptr) {
+        // Each pin's number is read from its port as it is written; the
+        // warnings about bus numbers come first, as a table of them gives them.
+        reportBusNumberMismatches(symbol, status);
+        writer.setPinNumbersFromPorts(true);
     }
-    TarvexWriter writer(&status, table);
     symbol.accept(writer);
     std::string text;
     const UxListString* lines = writer.getAsStrList();

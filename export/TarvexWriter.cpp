@@ -9,6 +9,7 @@
 #include "UxStringTokenizer.h"
 #include "UxTreeNode.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <climits>
@@ -229,7 +230,8 @@ TarvexWriter::TarvexWriter(const TarvexWriter& other)
       nextPinIndex(other.nextPinIndex), pinNameVisibility(other.pinNameVisibility),
       pinTypeVisibility(other.pinTypeVisibility), pinNumberVisibility(other.pinNumberVisibility),
       ownPinName(other.ownPinName), ownPinType(other.ownPinType), ownPinNumber(other.ownPinNumber),
-      vectorBases(other.vectorBases), pinTypes_(other.pinTypes_) {
+      numbersFromPorts(other.numbersFromPorts), vectorBases(other.vectorBases),
+      pinTypes_(other.pinTypes_) {
     copyLinesFrom(other);
 }
 
@@ -251,6 +253,7 @@ TarvexWriter& TarvexWriter::operator=(const TarvexWriter& other) {
     ownPinName = other.ownPinName;
     ownPinType = other.ownPinType;
     ownPinNumber = other.ownPinNumber;
+    numbersFromPorts = other.numbersFromPorts;
     vectorBases = other.vectorBases;
     pinTypes_ = other.pinTypes_;
     copyLinesFrom(other);
@@ -1005,22 +1008,25 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
     owner->getProperty("$PN", ownNumber);
     const NqDisplayAttrProperty* numberDisplay =
         ownNumber != nullptr ? ownNumber->getDisplayAttr() : nullptr;
-    if (pinNumberTable == nullptr) {
+    if (pinNumberTable == nullptr && !numbersFromPorts) {
         if (numberDisplay != nullptr) {
             writeNumber(*ownNumber, ownNumber->value(), x, y, height, rotation, justification);
         }
         return;
     }
-    const UxTableEx& table = *pinNumberTable;
+    const UxTableEx* table = pinNumberTable;
 
     // The table's own attributes of one row, except those the port carries itself.
     auto writeAttributes = [&](int row) {
-        int columns = table.getColumnCount();
+        if (table == nullptr) {
+            return; // the ports' own numbers carry no attributes
+        }
+        int columns = table->getColumnCount();
         UxString name;
         UxString value;
         for (int i = 2; i <= columns; ++i) {
-            table.getCell(0, i, &name);
-            table.getCell(row, i, &value);
+            table->getCell(0, i, &name);
+            table->getCell(row, i, &value);
             NqProperty* existing = nullptr;
             if (value.isEmpty(false) || owner->getProperty(&name, existing)) {
                 continue;
@@ -1040,16 +1046,29 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
         // the order flag, in reverse. Collected first so that the cost stays
         // linear in the number of members.
         std::vector<std::string> numbers;
+        const auto& members = bundle->getMemberList()->items();
+        std::vector<std::string> own;
+        if (table == nullptr && ownNumber != nullptr) {
+            busMemberNumbers(ownNumber->value().str(), members.size(), bundle->getOrderFlag() != 0,
+                             own);
+        }
         UxString key;
         UxString memberNumber;
-        for (UxObject* object : bundle->getMemberList()->items()) {
+        std::size_t k = 0; // the member's place, counted over every member
+        for (UxObject* object : members) {
+            ++k;
             if (object == nullptr || !object->isKindOf("NqPortVectorBit")) {
                 continue;
             }
             auto* member = static_cast<NqPortVectorBit*>(object);
-            member->getFullName(&key, false);
-            int row = table.findRow(key.getChar(), 0, 0, 0);
-            table.getCell(row, 1, &memberNumber);
+            int row = -1;
+            if (table != nullptr) {
+                member->getFullName(&key, false);
+                row = table->findRow(key.getChar(), 0, 0, 0);
+                table->getCell(row, 1, &memberNumber);
+            } else {
+                memberNumber = k <= own.size() ? std::string_view(own[k - 1]) : std::string_view();
+            }
             if (member->getBitIndex() == bundle->getLeftIndex()) {
                 writeAttributes(row);
             }
@@ -1070,10 +1089,12 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
             }
             text += ']';
         }
-    } else {
-        int row = table.findRow(owner->getName()->getChar(), 0, 0, 0);
-        table.getCell(row, 1, &number);
+    } else if (table != nullptr) {
+        int row = table->findRow(owner->getName()->getChar(), 0, 0, 0);
+        table->getCell(row, 1, &number);
         writeAttributes(row);
+    } else if (ownNumber != nullptr) {
+        number = ownNumber->value();
     }
 
     // A table without a row for the pin leaves it its own number.
@@ -1090,6 +1111,37 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
                           ownPinNumber ? 1 : pinNumberVisibility, &numberName, &number);
         }
     }
+}
+
+bool TarvexWriter::busMemberNumbers(const std::string& number, std::size_t members, bool reversed,
+                                    std::vector<std::string>& out) {
+    out.clear();
+    std::string_view inner(number);
+    const char* blanks = " \t\r\n";
+    const std::size_t first = inner.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return true;
+    }
+    inner = inner.substr(first, inner.find_last_not_of(blanks) - first + 1);
+    if (inner.size() >= 2 && inner.front() == '[' && inner.back() == ']') {
+        inner = inner.substr(1, inner.size() - 2);
+    }
+    while (true) {
+        const std::size_t colon = inner.find(':');
+        out.emplace_back(inner.substr(0, colon));
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        inner.remove_prefix(colon + 1);
+    }
+    if (out.size() != members) {
+        out.clear();
+        return false;
+    }
+    if (reversed) {
+        std::reverse(out.begin(), out.end());
+    }
+    return true;
 }
 
 void TarvexWriter::writeNumber(const NqProperty& ownNumber, const UxString& number, int x, int y,

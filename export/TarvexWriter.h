@@ -117,6 +117,20 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     /// Turns output off: the pin's drawing is written as its "P" record.
     UxStatus* visitStartNqPinShape(NqPinShape* shape) override;
 
+    /// Without a pin-number table, numbers every pin from its port's own
+    /// "$PN" property (a bus's "[a:b:c]" gives each member its own), read
+    /// from the port as it is written: what a table made of the symbol's
+    /// "$PN" numbers would give, without making one and looking every pin up
+    /// in it. Ignored while a table is given.
+    void setPinNumbersFromPorts(bool fromPorts) { numbersFromPorts = fromPorts; }
+
+    /// The members' numbers in a bus's "$PN" text: "[1:2:3]" (or "1:2:3")
+    /// gives 1, 2 and 3 in member order, from the last member when reversed
+    /// (the bus's order flag). A blank text gives none; a text that does not
+    /// hold one number per member gives none and false.
+    static bool busMemberNumbers(const std::string& number, std::size_t members, bool reversed,
+                                 std::vector<std::string>& out);
+
     /// The "Z" code of a sheet of width by height inches: the first of the
     /// sizes A to E and A0 that holds it, 10 when none does.
     static int getSheetSizeCode(double width, double height);
@@ -183,6 +197,8 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     bool ownPinName = false;
     bool ownPinType = false;
     bool ownPinNumber = false;
+    /// Set by setPinNumbersFromPorts.
+    bool numbersFromPorts = false;
     /// The bases of the symbol's vector declarations, in the order of its
     /// properties (taken by visitStartNqSymbol).
     std::vector<std::string> vectorBases;

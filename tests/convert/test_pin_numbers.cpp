@@ -216,3 +216,36 @@ TEST_F(PinNumbers, BadTablesAreRefusedWithPathAndLine) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("tarvex: " + dir.file("bad.csv") + ":2: ", 0), 0u) << run.err;
 }
+
+// Without a table each pin's number is read from its port as it is written;
+// a table made of the same ports' numbers must give the same file and the
+// same warnings, buses in either member order and of the wrong count included.
+TEST_F(PinNumbers, NumbersReadFromThePortsAsFromTheirTable) {
+    LoadedSymbol imported;
+    std::string error;
+    ASSERT_TRUE(importSymbol(clitest::fixture("bus.1"), {}, imported, error)) << error;
+    const json original = symbolToJson(imported);
+    struct Case {
+        int order;
+        const char* busNumber; // null: as the file has it
+    };
+    for (const Case& c :
+         {Case{0, nullptr}, Case{1, nullptr}, Case{1, "[1::3:]"}, Case{0, "[1:2]"}, Case{1, " "}}) {
+        SCOPED_TRACE(c.busNumber != nullptr ? c.busNumber : "file");
+        json model = original;
+        model["ports"][4]["order"] = c.order;
+        for (json& property : model["ports"][4]["properties"]) {
+            if (property["name"] == "$PN" && c.busNumber != nullptr) {
+                property["value"] = c.busNumber;
+            }
+        }
+        LoadedSymbol symbol;
+        ASSERT_TRUE(symbolFromJson(model, symbol, error)) << error;
+        UxStatus fromPorts;
+        UxStatus fromTable;
+        const std::string direct = exportSymbol(*symbol.symbol, nullptr, fromPorts);
+        PortPinNumbers table(*symbol.symbol, fromTable);
+        EXPECT_EQ(direct, exportSymbol(*symbol.symbol, &table, fromTable));
+        EXPECT_EQ(fromPorts.getMessageCount(), fromTable.getMessageCount());
+    }
+}
