@@ -50,10 +50,9 @@ void runWork(Work work, const FileSet& set, const std::string& out) {
     for (const std::string& file : set.files) {
         if (work == Work::ExportJson) {
             std::string text, error;
-            nlohmann::json model;
             LoadedSymbol symbol;
-            if (!readWholeFile(file, text, error) || !parseJsonText(text, model, error) ||
-                !symbolFromJson(model, symbol, error)) {
+            if (!readWholeFile(file, text, error) ||
+                symbolFromJsonText(text, symbol, error) != ModelRead::Ok) {
                 std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
                 std::exit(1);
             }

@@ -13,8 +13,15 @@
 namespace tarvex::lib {
 
 void JsonWriter::newline(std::size_t depth) {
-    out_ += '\n';
-    out_.append(2 * depth, ' ');
+    static constexpr std::string_view kIndent = "\n                                "
+                                                "                                ";
+    const std::size_t width = 1 + 2 * depth;
+    if (width <= kIndent.size()) {
+        out_.append(kIndent.data(), width);
+    } else {
+        out_ += '\n';
+        out_.append(2 * depth, ' ');
+    }
 }
 
 void JsonWriter::separate() {
@@ -182,7 +189,35 @@ bool needsEscape(char c) {
 
 } // namespace
 
+namespace {
+
+/// The bytes that stand for themselves in a JSON string and need no look at
+/// the text around them: ASCII apart from controls, quote and backslash.
+constexpr std::array<bool, 256> kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (unsigned c = 0x20; c < 0x80; ++c) {
+        plain[c] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
+
+} // namespace
+
 void JsonWriter::appendString(std::string& out, std::string_view text) {
+    // Keys and most texts are plain ASCII: one scan, one append.
+    std::size_t k = 0;
+    while (k < text.size() && kPlainByte[static_cast<std::uint8_t>(text[k])]) {
+        ++k;
+    }
+    if (k == text.size()) {
+        const std::size_t at = out.size();
+        out.resize(at + text.size() + 2);
+        char* p = out.data() + at;
+        *p = '"';
+        text.copy(p + 1, text.size());
+        p[text.size() + 1] = '"';
+        return;
+    }
     out += '"';
     bool utf8 = true;
     for (std::size_t k = 0; k < text.size();) {

@@ -388,7 +388,10 @@ class SvgPainter {
     SvgPainter(const RenderOptions& options, TextBuffer* buffer)
         : options_(options), pinNumberVisibility_(standardPinNumberVisibility()), body_(buffer) {}
 
+    /// Draws symbol; again, after drawInto, to draw what was measured.
     void paint(const NqSymbol& symbol);
+    /// Draws into buffer from now on (null: measures only).
+    void drawInto(TextBuffer* buffer) { body_ = Body(buffer); }
     /// The picture's text up to its drawing, from the extent painted.
     std::string head(const NqSymbol& symbol, PictureSize* size) const;
 
@@ -419,6 +422,8 @@ class SvgPainter {
     void text(std::string_view value, double x, double y, const TextStyle& style);
     void arcExtent(double cx, double cy, double rx, double ry, double startDeg, double sweepDeg);
 
+    /// Files the symbol's circles for hasCircleAt.
+    void findCircles(const NqSymbol& symbol);
     /// True when one of the symbol's circles passes through or holds (x, y).
     bool hasCircleAt(double x, double y) const;
 
@@ -438,6 +443,7 @@ class SvgPainter {
     // their centre, so that a symbol with many pins and circles stays linear.
     std::unordered_map<long long, std::vector<Circle>> smallCircles_;
     std::vector<Circle> largeCircles_;
+    bool circlesFound_ = false;
 };
 
 void SvgPainter::closeLine(double x1, double y1, double x2, double y2) {
@@ -796,8 +802,8 @@ void SvgPainter::paintAttribute(std::string_view name, std::string_view value,
 /// whether the pin is low-asserted; the name then comes without its marks
 /// (the host's backslash, the label's "*"), since the bar over it says so.
 std::string pinLabel(const NqPort& port, const NqProperty* pinText, bool& lowAsserted) {
-    UxString host(port.getName()->str());
-    lowAsserted = NqStrategyPort::isLowAsserted(&host);
+    const UxString* host = port.getName();
+    lowAsserted = NqStrategyPort::isLowAsserted(host);
     std::string name;
     if (pinText) {
         name = pinText->value().str();
@@ -806,8 +812,10 @@ std::string pinLabel(const NqPort& port, const NqProperty* pinText, bool& lowAss
         }
         return name;
     }
-    name = host.str();
-    if (const auto* bundle = dynamic_cast<const NqPortBundled*>(&port)) {
+    name = host->str();
+    const auto* bundle =
+        uxIsExactly<NqPortReference>(port) ? nullptr : dynamic_cast<const NqPortBundled*>(&port);
+    if (bundle != nullptr) {
         name += '[';
         name += std::to_string(bundle->getLeftIndex());
         name += ':';
@@ -920,7 +928,9 @@ void SvgPainter::paintPort(const NqPort& port) {
 
     // The pin number and the other displayed attributes.
     for (const UxObject* child : port.children().items()) {
-        const auto* property = dynamic_cast<const NqProperty*>(child);
+        const auto* property = uxIsExactly<NqProperty>(*child)
+                                   ? static_cast<const NqProperty*>(child)
+                                   : dynamic_cast<const NqProperty*>(child);
         if (!property || property == pinText) {
             continue;
         }
@@ -1073,9 +1083,16 @@ bool SvgPainter::hasCircleAt(double x, double y) const {
     return std::any_of(largeCircles_.begin(), largeCircles_.end(), near);
 }
 
-void SvgPainter::paint(const NqSymbol& symbol) {
+void SvgPainter::findCircles(const NqSymbol& symbol) {
     for (const UxObject* child : symbol.children().items()) {
-        const auto* arc = dynamic_cast<const NqArc*>(child);
+        // Most children are of a class that is no circle, told by its exact type.
+        if (uxIsExactly<NqLine2D>(*child) || uxIsExactly<NqPolyLine>(*child) ||
+            uxIsExactly<NqCommentText>(*child) || uxIsExactly<NqProperty>(*child) ||
+            uxIsExactly<NqPortReference>(*child) || uxIsExactly<NqPortBundled>(*child)) {
+            continue;
+        }
+        const auto* arc = uxIsExactly<NqArc>(*child) ? static_cast<const NqArc*>(child)
+                                                     : dynamic_cast<const NqArc*>(child);
         if (arc && !arc->isThreePoint()) {
             CentreArc c = centreArcOf(*arc);
             if (c.rx == c.ry && std::fabs(c.stop - c.start) >= 360.0 - 1e-9) {
@@ -1087,6 +1104,14 @@ void SvgPainter::paint(const NqSymbol& symbol) {
             }
         }
     }
+}
+
+void SvgPainter::paint(const NqSymbol& symbol) {
+    if (!circlesFound_) {
+        findCircles(symbol);
+        circlesFound_ = true;
+    }
+    extent_ = Extent();
     const NqDisplayAttrSymbol* display = symbol.getDisplayAttr();
     if (display && display->hasBoundingBox()) {
         NqRectangle box;
@@ -1212,15 +1237,11 @@ std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options, Pict
 
 void renderSvg(const NqSymbol& symbol, const RenderOptions& options, TextSink& sink,
                PictureSize* size) {
-    std::string head;
-    {
-        SvgPainter measure(options, nullptr);
-        measure.paint(symbol);
-        head = measure.head(symbol, size);
-    }
+    SvgPainter painter(options, nullptr);
+    painter.paint(symbol);
     TextBuffer buffer(&sink);
-    buffer.text() += head;
-    SvgPainter painter(options, &buffer);
+    buffer.text() += painter.head(symbol, size);
+    painter.drawInto(&buffer);
     painter.paint(symbol);
     buffer.text() += kTail;
     buffer.finish();
