@@ -136,19 +136,8 @@ std::string pinNumberOf(const NqPort& port) {
 
 } // namespace
 
-void reportBusNumberMismatches(const NqSymbol& symbol, UxStatus& status) {
-    forEachDisplayedPort(symbol, [&status](const NqPort& port) {
-        const NqPortBundled* bus = asBus(port);
-        if (bus == nullptr) {
-            return;
-        }
-        const std::string number = pinNumberOf(port);
-        std::vector<std::string> numbers;
-        if (!TarvexWriter::busMemberNumbers(number, bus->getMemberList()->items().size(),
-                                            bus->getOrderFlag() != 0, numbers)) {
-            reportBusNumbersMismatch(*bus, number, status);
-        }
-    });
+void reportBusNumbersMismatch(const NqPortBundled& bus, UxStatus& status) {
+    reportBusNumbersMismatch(bus, pinNumberOf(bus), status);
 }
 
 PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {

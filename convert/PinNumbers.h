@@ -25,10 +25,10 @@ bool loadPinTable(const std::string& path, UxTableEx& table, std::string& error)
 /// loadPinTable of the CSV text of a table; "LINE: what" in error.
 bool readPinTable(const std::string& text, UxTableEx& table, std::string& error);
 
-/// Adds to status, for each displayed bus of symbol whose "$PN" does not hold
-/// one number per member, the warning that a PortPinNumbers table of the
-/// symbol gives: for an export that numbers the pins from their ports.
-void reportBusNumberMismatches(const NqSymbol& symbol, UxStatus& status);
+/// Adds to status the warning that a PortPinNumbers table gives for a bus
+/// whose "$PN" does not hold one number per member: for an export that
+/// numbers the pins from their ports.
+void reportBusNumbersMismatch(const NqPortBundled& bus, UxStatus& status);
 
 /// The pin numbers that the ports of a symbol carry in their "$PN"
 /// properties, as the table the writer reads.

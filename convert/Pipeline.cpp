@@ -134,13 +134,12 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
 std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status) {
     // The writer takes a mutable table for the host's sake but only reads it.
     TarvexWriter writer(&status, const_cast<UxTableEx*>(pinTable));
-    if (pinTable == nullptr) {
-        // Each pin's number is read from its port as it is written; the
-        // warnings about bus numbers come first, as a table of them gives them.
-        reportBusNumberMismatches(symbol, status);
-        writer.setPinNumbersFromPorts(true);
-    }
+    // Without a table each pin's number is read from its port as it is written.
+    writer.setPinNumbersFromPorts(pinTable == nullptr);
     symbol.accept(writer);
+    for (const NqPortBundled* bus : writer.getBusNumberMismatches()) {
+        reportBusNumbersMismatch(*bus, status);
+    }
     std::string text;
     const UxListString* lines = writer.getAsStrList();
     assert(lines != nullptr);

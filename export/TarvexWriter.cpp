@@ -230,8 +230,8 @@ TarvexWriter::TarvexWriter(const TarvexWriter& other)
       nextPinIndex(other.nextPinIndex), pinNameVisibility(other.pinNameVisibility),
       pinTypeVisibility(other.pinTypeVisibility), pinNumberVisibility(other.pinNumberVisibility),
       ownPinName(other.ownPinName), ownPinType(other.ownPinType), ownPinNumber(other.ownPinNumber),
-      numbersFromPorts(other.numbersFromPorts), vectorBases(other.vectorBases),
-      pinTypes_(other.pinTypes_) {
+      numbersFromPorts(other.numbersFromPorts), busNumberMismatches(other.busNumberMismatches),
+      vectorBases(other.vectorBases), pinTypes_(other.pinTypes_) {
     copyLinesFrom(other);
 }
 
@@ -254,6 +254,7 @@ TarvexWriter& TarvexWriter::operator=(const TarvexWriter& other) {
     ownPinType = other.ownPinType;
     ownPinNumber = other.ownPinNumber;
     numbersFromPorts = other.numbersFromPorts;
+    busNumberMismatches = other.busNumberMismatches;
     vectorBases = other.vectorBases;
     pinTypes_ = other.pinTypes_;
     copyLinesFrom(other);
@@ -1049,8 +1050,10 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
         const auto& members = bundle->getMemberList()->items();
         std::vector<std::string> own;
         if (table == nullptr && ownNumber != nullptr) {
-            busMemberNumbers(ownNumber->value().str(), members.size(), bundle->getOrderFlag() != 0,
-                             own);
+            if (!busMemberNumbers(ownNumber->value().str(), members.size(),
+                                  bundle->getOrderFlag() != 0, own)) {
+                busNumberMismatches.push_back(bundle);
+            }
         }
         UxString key;
         UxString memberNumber;

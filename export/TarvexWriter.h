@@ -123,6 +123,12 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     /// "$PN" numbers would give, without making one and looking every pin up
     /// in it. Ignored while a table is given.
     void setPinNumbersFromPorts(bool fromPorts) { numbersFromPorts = fromPorts; }
+    /// The buses, in the order written, whose "$PN" numbers did not match
+    /// their members while the numbers came from the ports: they got none of
+    /// their own, and the host may warn about them.
+    const std::vector<const NqPortBundled*>& getBusNumberMismatches() const {
+        return busNumberMismatches;
+    }
 
     /// The members' numbers in a bus's "$PN" text: "[1:2:3]" (or "1:2:3")
     /// gives 1, 2 and 3 in member order, from the last member when reversed
@@ -199,6 +205,7 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     bool ownPinNumber = false;
     /// Set by setPinNumbersFromPorts.
     bool numbersFromPorts = false;
+    std::vector<const NqPortBundled*> busNumberMismatches;
     /// The bases of the symbol's vector declarations, in the order of its
     /// properties (taken by visitStartNqSymbol).
     std::vector<std::string> vectorBases;
