@@ -151,7 +151,7 @@ UxString* recordLine(char letter, std::initializer_list<long long> numbers,
     assert(record != nullptr && "a record of the grammar");
     assert(static_cast<int>(numbers.size()) + (tail != nullptr ? 1 : 0) == record->fields &&
            "every field of the record, in its order");
-    std::string_view head(record->prefix);
+    const std::string_view head = vlrecord::prefixOf(*record);
     return recordLine(head.substr(0, head.size() - 1), numbers, tail);
 }
 
@@ -576,7 +576,9 @@ UxStatus* TarvexWriter::visitNqPolygon(NqPolygon* polygon) {
     auto* line = new UxString();
     std::string& out = line->str();
     // "l N x1 y1 x2 y2 ...", appended point by point so that the cost stays
-    // linear in the number of points.
+    // linear in the number of points; room for points of a few digits is
+    // made at once.
+    out.reserve(8 + points.size() * 10);
     out = "l ";
     appendInt(out, static_cast<long long>(points.size()));
     out += ' ';
@@ -712,16 +714,12 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
     }
     auto* property = static_cast<NqProperty*>(parent);
     UxTreeNode* owner = property->getParent();
-    UxString ownerClass;
-    if (owner != nullptr) {
-        ownerClass = *owner->getClassName();
-    }
 
     if (property->getLength() == 0 || property->getName()->getLength() == 0) {
         return getStatus();
     }
     char letter = 'U';
-    if (ownerClass.find("Port", false) >= 0) {
+    if (owner != nullptr && owner->getClassName()->str().find("Port") != std::string::npos) {
         NqPort* port = asPort(owner);
         if (port != nullptr && !port->isDisplayed(true)) {
             emitEnabled = false;

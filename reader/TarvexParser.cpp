@@ -18,12 +18,16 @@
 
 namespace {
 
-/// The record prefix that begins with c, or null; the blank belongs to the
+/// The record prefix that begins with c, or empty; the blank belongs to the
 /// prefix.
-const char* recordPrefixFor(char c) {
+std::string_view recordPrefixFor(char c) {
     const vlrecord::RecordSpec* record = vlrecord::recordFor(c);
+    if (record == nullptr) {
+        return {};
+    }
     // "E" and "F" are whole words, told apart by determineRowType.
-    return record != nullptr && record->prefix[1] != '\0' ? record->prefix : nullptr;
+    const std::string_view prefix = vlrecord::prefixOf(*record);
+    return prefix.size() > 1 ? prefix : std::string_view();
 }
 
 struct SheetSize {
@@ -150,11 +154,10 @@ UxString* TarvexParser::determineRowType(UxString* line, UxString* rowType) {
     rowType->empty();
     const std::string& text = line->str();
     if (!text.empty()) {
-        if (const char* prefix = recordPrefixFor(text[0])) {
-            if (text.starts_with(prefix)) {
-                rowType->str().assign(prefix);
-                return rowType;
-            }
+        const std::string_view prefix = recordPrefixFor(text[0]);
+        if (!prefix.empty() && text.starts_with(prefix)) {
+            rowType->str().assign(prefix.data(), prefix.size());
+            return rowType;
         }
     }
     if (text == "E") {

@@ -71,6 +71,22 @@ constexpr const RecordSpec* recordFor(char c) {
     return k < 0 ? nullptr : &records[k];
 }
 
+namespace detail {
+/// Each record's prefix with its length, measured once when compiled.
+inline constexpr auto prefixes = [] {
+    std::array<std::string_view, std::size(records)> views{};
+    for (std::size_t k = 0; k < std::size(records); ++k) {
+        views[k] = records[k].prefix;
+    }
+    return views;
+}();
+} // namespace detail
+
+/// The prefix of record, one of records, as a view.
+constexpr std::string_view prefixOf(const RecordSpec& record) {
+    return detail::prefixes[static_cast<std::size_t>(&record - records)];
+}
+
 /// The most fields any record has.
 inline constexpr int maxFields = 9;
 

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 TEST(RecordGrammar, EachRecordIsFoundByItsFirstByteAndFitsTheMapTable) {
     std::set<char> firstBytes;
@@ -13,10 +14,12 @@ TEST(RecordGrammar, EachRecordIsFoundByItsFirstByteAndFitsTheMapTable) {
         EXPECT_EQ(record.prefix[0], record.letter);
         EXPECT_TRUE(firstBytes.insert(record.letter).second) << "two records share a first byte";
         EXPECT_EQ(vlrecord::recordFor(record.letter), &record);
+        EXPECT_EQ(vlrecord::prefixOf(record), std::string_view(record.prefix));
         EXPECT_LE(record.fields, vlrecord::maxFields);
         EXPECT_NE(std::string(record.layout), "");
     }
     EXPECT_EQ(vlrecord::recordFor('X'), nullptr);
+    EXPECT_EQ(vlrecord::recordFor('\xE9'), nullptr); // a byte above 127 indexes the table too
 }
 
 TEST(RecordGrammar, FieldPositionsLieInsideTheirRecords) {
