@@ -82,6 +82,27 @@ void appendNumber(std::string& out, double value) {
     std::to_chars_result res;
     if (std::fabs(value - rounded) < 0.005 && std::fabs(rounded) < 1e15) {
         res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(rounded));
+    } else if (double cents = std::nearbyint(value * 100);
+               std::fabs(value) < 1e12 && std::fabs(value * 100 - cents) < 0.49) {
+        // Away from a tie, the hundredths rounded in binary are those of the
+        // exact value: the digits of an integer, without the general
+        // formatter's cost (most coordinates of a picture have a fraction).
+        auto n = static_cast<long long>(cents);
+        char* p = buf;
+        if (n < 0) {
+            *p++ = '-';
+            n = -n;
+        }
+        p = std::to_chars(p, buf + sizeof buf, n / 100).ptr;
+        const int hundredths = static_cast<int>(n % 100);
+        if (hundredths != 0) {
+            *p++ = '.';
+            *p++ = static_cast<char>('0' + hundredths / 10);
+            if (hundredths % 10 != 0) {
+                *p++ = static_cast<char>('0' + hundredths % 10);
+            }
+        }
+        res.ptr = p;
     } else {
         res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
         // Trim the zeros of the fraction: "2.50" becomes "2.5".
@@ -320,24 +341,35 @@ int codeOf(const UxTypeValue* value, int fallback) {
     return value ? value->getTypeId(DomainFile) : fallback;
 }
 
-/// Splits text into its lines (LF; a CR before it is dropped).
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (true) {
-        size_t nl = text.find('\n', start);
-        std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+/// The lines of a text (LF; a CR before it is dropped), one after the other
+/// without a list of them.
+class Lines {
+  public:
+    explicit Lines(std::string_view text) : text_(text) {}
+
+    /// The next line into line; false after the last.
+    bool next(std::string_view& line) {
+        if (done_) {
+            return false;
+        }
+        const size_t nl = text_.find('\n', start_);
+        line = text_.substr(start_, nl == std::string_view::npos ? nl : nl - start_);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        lines.push_back(line);
         if (nl == std::string_view::npos) {
-            break;
+            done_ = true;
+        } else {
+            start_ = nl + 1;
         }
-        start = nl + 1;
+        return true;
     }
-    return lines;
-}
+
+  private:
+    std::string_view text_;
+    size_t start_ = 0;
+    bool done_ = false;
+};
 
 /// Number of characters of a UTF-8 text (bytes that do not start a character
 /// are not counted), for estimating its width.
@@ -537,14 +569,14 @@ void SvgPainter::text(std::string_view value, double x, double y, const TextStyl
         size = 1; // a zero height would make the text vanish without a trace
     }
     Reading reading = readingOf(style.rotation, style.justification);
-    std::vector<std::string_view> lines = splitLines(value);
-    size_t longest = 0;
-    for (std::string_view line : lines) {
+    size_t count = 0, longest = 0;
+    std::string_view line;
+    for (Lines lines(value); lines.next(line); ++count) {
         longest = std::max(longest, displayLength(line));
     }
     // The block of lines in its own frame: u along the reading, v up across
     // it, the anchor at the origin.
-    double n = static_cast<double>(lines.size());
+    double n = static_cast<double>(count);
     double step = size * kLineSpacing;
     double block = kAscent * size + (n - 1) * step; // first line's top to last baseline
     double firstBaseline = 0;
@@ -573,8 +605,12 @@ void SvgPainter::text(std::string_view value, double x, double y, const TextStyl
         }
     }
 
+    if (body_.text() == nullptr && !style.overline) {
+        return; // measuring: the extent is all that counts
+    }
     const char* color = colorOfCode(style.color);
-    for (size_t k = 0; k < lines.size(); ++k) {
+    Lines lines(value);
+    for (size_t k = 0; lines.next(line); ++k) {
         double baseline = firstBaseline - static_cast<double>(k) * step;
         double px, py;
         at(0, baseline, px, py);
@@ -599,11 +635,11 @@ void SvgPainter::text(std::string_view value, double x, double y, const TextStyl
             body_ += ")\"";
         }
         body_ += '>';
-        appendEscaped(body_, lines[k]);
+        appendEscaped(body_, line);
         body_ += "</text>\n";
-        if (style.overline && !lines[k].empty()) {
+        if (style.overline && !line.empty()) {
             // A line, not text-decoration, which not every SVG viewer draws.
-            double lineWidth = static_cast<double>(displayLength(lines[k])) * kCharWidth * size;
+            double lineWidth = static_cast<double>(displayLength(line)) * kCharWidth * size;
             double u1 = startOf(lineWidth), v = baseline + (kAscent + kOverbarGap) * size;
             double x1, y1, x2, y2;
             at(u1, v, x1, y1);
@@ -1178,6 +1214,12 @@ std::string SvgPainter::head(const NqSymbol& symbol, PictureSize* size) const {
 constexpr std::string_view kTail = "</svg>\n";
 
 } // namespace
+
+std::string svgNumber(double value) {
+    std::string out;
+    appendNumber(out, value);
+    return out;
+}
 
 std::string escapeXml(std::string_view text) {
     std::string out;

@@ -52,6 +52,10 @@ void renderSvg(const NqSymbol& symbol, const RenderOptions& options, TextSink& s
 /// without the marks of a low-asserted name, which the picture draws as a bar.
 std::string pinLabelOf(const NqPort& port);
 
+/// A number as the picture writes it: an integer when it is within 0.005 of
+/// one, else rounded to hundredths without trailing zeros ("2.5", "-0.12").
+std::string svgNumber(double value);
+
 /// text escaped for XML and HTML character data and attribute values (& < >
 /// " ' become entities), as valid UTF-8: C0 control bytes other than tab, line
 /// feed and carriage return become U+FFFD, and bytes that do not form UTF-8

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -335,6 +336,36 @@ TEST(RenderSvg, EscapeXmlTable) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(escapeXml(c.in), c.out) << c.in;
+    }
+}
+
+// Numbers come out as the general formatter rounds them to hundredths,
+// ties of the binary value (0.125, 2.675) included.
+TEST(RenderSvg, NumbersRoundToHundredthsAsTheFormatterDoes) {
+    auto reference = [](double value) {
+        double rounded = std::round(value);
+        if (std::fabs(value - rounded) < 0.005 && std::fabs(rounded) < 1e15) {
+            return std::to_string(static_cast<long long>(rounded));
+        }
+        char buf[64];
+        auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2).ptr;
+        std::string text(buf, end);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+        return text;
+    };
+    std::vector<double> values = {0.125,      -0.125,     2.675, 1.005,        1.015,
+                                  0.5,        -0.5,       2.2,   1e11 + 0.125, -1e11 - 0.375,
+                                  1e13 + 0.3, 123456.785, 0.994, -0.006,       4.8e-3};
+    for (int k = -20000; k <= 20000; ++k) {
+        values.push_back(k / 1000.0);
+        values.push_back(k * 0.37 + 0.005);
+        values.push_back(k * 1.2 / 7);
+    }
+    for (double value : values) {
+        EXPECT_EQ(svgNumber(value), reference(value)) << value;
     }
 }
 
