@@ -21,12 +21,15 @@ int main(int argc, char** argv) {
     }
     const std::string text = tarvex::writeViewLogic(*symbol);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    for (const auto& [path, data] : {std::pair{argv[2], tarvex::writeSvg(*symbol)},
-                                     std::pair{argv[3], tarvex::writeJson(*symbol)}}) {
-        if (tarvex::Expected<void> written = tarvex::writeOutput(path, data); !written) {
-            std::cerr << written.error().message << '\n';
-            return 1;
-        }
+    // The picture as a whole text, the model written as it is made.
+    tarvex::Expected<void> written = tarvex::writeOutput(argv[2], tarvex::writeSvg(*symbol));
+    if (written) {
+        written = tarvex::writeOutput(argv[3],
+                                      [&](std::ostream& out) { tarvex::writeJson(*symbol, out); });
+    }
+    if (!written) {
+        std::cerr << written.error().message << '\n';
+        return 1;
     }
     std::cerr << "tarvex " << tarvex::version() << ": " << symbol->cellName() << ", "
               << symbol->pinCount() << " pins\n";
