@@ -14,6 +14,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -120,26 +121,37 @@ constexpr std::size_t kMaxRecordNumbers = 8;
 UxString* recordLine(std::string_view head, std::initializer_list<long long> numbers,
                      const std::string* tail = nullptr) {
     assert(numbers.size() <= kMaxRecordNumbers && "no record line takes more numbers");
-    // A blank and at most 20 bytes ("-9223372036854775808") per number.
-    char digits[kMaxRecordNumbers * 21];
-    char* at = digits;
+    // The line is put together on the stack and copied once into its string;
+    // a blank and at most 20 bytes ("-9223372036854775808") per number.
+    constexpr std::size_t kShortTail = 96;
+    char text[16 + kMaxRecordNumbers * 21 + 1 + kShortTail];
+    assert(head.size() <= 16 && "a record's head is its letter and at most a count");
+    const std::size_t headSize = std::min(head.size(), std::size_t{16});
+    std::memcpy(text, head.data(), headSize);
+    char* at = text + headSize;
+    char* const numbersEnd = text + 16 + kMaxRecordNumbers * 21;
     for (long long number : numbers) {
-        if (at + 21 > digits + sizeof digits) {
+        if (at + 21 > numbersEnd) {
             break;
         }
         *at++ = ' ';
-        at = std::to_chars(at, digits + sizeof digits, number).ptr;
+        at = std::to_chars(at, numbersEnd, number).ptr;
+    }
+    if (tail == nullptr) {
+        return new UxString(std::string_view(text, static_cast<std::size_t>(at - text)));
+    }
+    *at++ = ' ';
+    if (tail->size() <= kShortTail) {
+        std::memcpy(at, tail->data(), tail->size());
+        at += tail->size();
+        return new UxString(std::string_view(text, static_cast<std::size_t>(at - text)));
     }
     auto* line = new UxString();
     std::string& out = line->str();
-    const auto numbersSize = static_cast<std::size_t>(at - digits);
-    out.reserve(head.size() + numbersSize + (tail != nullptr ? 1 + tail->size() : 0));
-    out.append(head);
-    out.append(digits, numbersSize);
-    if (tail != nullptr) {
-        out += ' ';
-        out += *tail;
-    }
+    const auto prefixSize = static_cast<std::size_t>(at - text);
+    out.reserve(prefixSize + tail->size());
+    out.append(text, prefixSize);
+    out += *tail;
     return line;
 }
 

@@ -67,6 +67,19 @@ void setAnchorOffset(NqProperty* property, int offset) {
         property->getDisplayAttr()->setAnchorOffset(offset);
 }
 
+/// text equals word, ASCII letters compared without regard to case.
+bool sameNoCase(const UxString& text, std::string_view word) {
+    const std::string& bytes = text.str();
+    if (bytes.size() != word.size())
+        return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(bytes[k]) != lower(word[k]))
+            return false;
+    }
+    return true;
+}
+
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -503,8 +516,17 @@ bool TarvexToDM::getClass(UxString* value) {
 
 int TarvexToDM::getPinType(UxString* pinType, bool* listed) {
     assert(pinType != nullptr);
-    UxString result(*pinType);
-    const bool found = findTranslation(kPinTypeTablePath, *pinType, &result);
+    // The settings do not change during one import: each pin type text is
+    // looked up in the table once, not for every pin that has it.
+    auto known = pinTypeTranslations.find(pinType->str());
+    if (known == pinTypeTranslations.end()) {
+        UxString translated(*pinType);
+        const bool inTable = findTranslation(kPinTypeTablePath, *pinType, &translated);
+        known = pinTypeTranslations.emplace(pinType->str(), Translation{inTable, translated.str()})
+                    .first;
+    }
+    const bool found = known->second.listed;
+    UxString result(known->second.text);
     if (listed != nullptr)
         *listed = found;
     *pinType = result;
@@ -728,7 +750,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     while (UxObject* item = props.getNext(nullptr)) {
         auto* prop = static_cast<TarvexPinProp*>(item);
         getPropNameValue(&prop->text, &attrName, &attrValue);
-        if (attrName.compareNoCase("PINTYPE", false) == 0) {
+        if (sameNoCase(attrName, "PINTYPE")) {
             filePinType = attrValue;
             // Blanks around the type (PINTYPE = IN) are not part of it.
             pinType = attrValue;
@@ -746,7 +768,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
         }
     }
 
-    if (pin.name.compareNoCase("NC", false) == 0 && pinType.isEmpty(false))
+    if (sameNoCase(pin.name, "NC") && pinType.isEmpty(false))
         pinType = "NC";
 
     // The host sees the name as a C string, so a name that starts with a NUL
@@ -762,7 +784,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
         // The NC that a pin named NC gets by itself was not in the file.
         if (!listed && !filePinType.isEmpty(true))
             reportAtLine(kxj::UnlistedPinType, pinTypeLine, filePinType);
-        if (pinType.compareNoCase("NC", false) != 0 && pin.name.compareNoCase("NC", false) == 0) {
+        if (!sameNoCase(pinType, "NC") && sameNoCase(pin.name, "NC")) {
             reportMessage(kxj::NoConnectPinType, pinType, pin.line);
             pinType = "NC";
         }
@@ -837,7 +859,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
         const std::size_t equals = text.find('=');
         const bool spacedName =
             equals != std::string::npos && text.compare(0, equals, attrName.str()) != 0;
-        if (attrName.compareNoCase("#", false) == 0)
+        if (attrName.str() == "#")
             attrName = "$PN";
         if (attrValue.isEmpty(false))
             continue;

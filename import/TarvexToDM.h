@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 class TarvexPin;
 
@@ -182,6 +184,12 @@ class TARVEX_API TarvexToDM : public TarvexParser {
     /// How many of the symbol's properties an earlier end record has read for
     /// vector declarations; a later one reads only those after them.
     std::size_t propertiesScannedForVectors = 0;
+    /// What the pin-type table gave for each pin type text met so far.
+    struct Translation {
+        bool listed;
+        std::string text;
+    };
+    std::unordered_map<std::string, Translation> pinTypeTranslations;
     /// Bus members built so far; past kMaxBusBits the import stops with a failure.
     long long busBits = 0;
     bool busLimitReached = false;
