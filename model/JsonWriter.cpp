@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -11,6 +12,20 @@
 #include <cstdint>
 
 namespace tarvex::lib {
+
+namespace {
+
+/// The bytes that stand for themselves in a JSON string and need no look at
+/// the text around them: ASCII apart from controls, quote and backslash.
+constexpr std::array<bool, 256> kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (unsigned c = 0x20; c < 0x80; ++c) {
+        plain[c] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
+
+} // namespace
 
 void JsonWriter::newline(std::size_t depth) {
     static constexpr std::string_view kIndent = "\n                                "
@@ -94,14 +109,35 @@ void JsonWriter::endInlineArray() {
 
 void JsonWriter::key(std::string_view name) {
     assert(!levels_.empty() && levels_.back().frame == Frame::Object && !afterKey_);
+    assert(std::all_of(name.begin(), name.end(),
+                       [](char c) { return kPlainByte[static_cast<std::uint8_t>(c)]; }) &&
+           "keys are plain ASCII names");
     Level& level = levels_.back();
-    if (!level.empty) {
-        out_ += ',';
+    // ",\n    \"name\": " in one append: a model has millions of keys.
+    std::array<char, 160> line;
+    const std::size_t indent = 2 * levels_.size();
+    if (indent + name.size() + 6 <= line.size()) {
+        char* p = line.data();
+        if (!level.empty) {
+            *p++ = ',';
+        }
+        *p++ = '\n';
+        p = std::fill_n(p, indent, ' ');
+        *p++ = '"';
+        p = std::copy(name.begin(), name.end(), p);
+        *p++ = '"';
+        *p++ = ':';
+        *p++ = ' ';
+        out_.append(line.data(), static_cast<std::size_t>(p - line.data()));
+    } else {
+        if (!level.empty) {
+            out_ += ',';
+        }
+        newline(levels_.size());
+        appendString(out_, name);
+        out_ += ": ";
     }
     level.empty = false;
-    newline(levels_.size());
-    appendString(out_, name);
-    out_ += ": ";
     afterKey_ = true;
 }
 
@@ -186,20 +222,6 @@ void appendEscaped(std::string& out, char c) {
 bool needsEscape(char c) {
     return static_cast<std::uint8_t>(c) < 0x20 || c == '"' || c == '\\';
 }
-
-} // namespace
-
-namespace {
-
-/// The bytes that stand for themselves in a JSON string and need no look at
-/// the text around them: ASCII apart from controls, quote and backslash.
-constexpr std::array<bool, 256> kPlainByte = [] {
-    std::array<bool, 256> plain{};
-    for (unsigned c = 0x20; c < 0x80; ++c) {
-        plain[c] = c != '"' && c != '\\';
-    }
-    return plain;
-}();
 
 } // namespace
 

@@ -35,7 +35,7 @@ class JsonWriter {
     void beginInlineArray();
     void endInlineArray();
 
-    /// The next member's key; the value follows.
+    /// The next member's key, a plain ASCII name (asserted); the value follows.
     void key(std::string_view name);
 
     void value(int number);
