@@ -6,7 +6,6 @@
 #include "NqUtil.h"
 #include "UxListOb.h"
 #include "UxObjFind.h"
-#include "UxStringTokenizer.h"
 #include "UxTreeNode.h"
 
 #include <algorithm>
@@ -542,15 +541,23 @@ UxStatus* TarvexWriter::visitNqCommentText(NqCommentText* text) {
     // 64 bits: many lines of a huge text height must not overflow the offset.
     long long offset = 0;
     bool wroteLine = false;
-    UxStringTokenizer lines(text->text(), "\n", true, false);
-    UxString piece;
-    while (lines.getNextToken(&piece)) {
-        blankLineBreaks(piece.str());
+    // One "T" line for each piece between line feeds; empty pieces write none.
+    std::string_view rest(text->text().str());
+    std::string piece;
+    while (!rest.empty()) {
+        const std::size_t feed = rest.find('\n');
+        const std::string_view part = rest.substr(0, feed);
+        rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+        if (part.empty()) {
+            continue;
+        }
+        piece.assign(part);
+        blankLineBreaks(piece);
         appendLine(
             recordLine('T',
                        {location.getX(), fileY(location.getY(), text->getAnchorOffset()) + offset,
                         charHeight, rotation, justification},
-                       &piece.str()));
+                       &piece));
         offset += step;
         wroteLine = true;
     }
@@ -785,7 +792,7 @@ bool TarvexWriter::getPortName(NqDbObject* owner, UxString* out) {
     const char* suffix = NqStrategyPort::getNorvoWriteAssertionStr()->getChar();
     const UxString* ownerClass = owner->getClassName();
 
-    if (ownerClass->compare("NqPortBundled") == 0) {
+    if (ownerClass->str() == "NqPortBundled") {
         auto* bundle = static_cast<NqPortBundled*>(owner);
         bool low = NqStrategyPort::isLowAsserted(&name);
         NqStrategyPort::normalizeForAssertion(&name, DomainHost, DomainNormal);
@@ -798,9 +805,9 @@ bool TarvexWriter::getPortName(NqDbObject* owner, UxString* out) {
         return low;
     }
 
-    if (ownerClass->compare("NqPortReference") == 0) {
+    if (ownerClass->str() == "NqPortReference") {
         NqPort* target = static_cast<NqPortReference*>(owner)->getReferencedPort();
-        if (target == nullptr || target->getClassName()->compare("NqPortVectorBit") != 0) {
+        if (target == nullptr || target->getClassName()->str() != "NqPortVectorBit") {
             bool low = NqStrategyPort::isLowAsserted(&name);
             NqStrategyPort::normalizeForAssertion(&name, DomainHost, DomainNormal);
             if (low && !removeSuffix(&name, "*")) {
@@ -1050,7 +1057,7 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
     };
 
     UxString number;
-    if (owner->getClassName()->compareNoCase("NqPortBundled", false) == 0) {
+    if (equalsNoCase(owner->getClassName()->str(), "NqPortBundled")) {
         auto* bundle = static_cast<NqPortBundled*>(owner);
         // Numbers before the first non-empty one are dropped; from there on
         // each member's number is joined with ":", in member order or, with

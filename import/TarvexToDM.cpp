@@ -799,7 +799,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     if (port == nullptr)
         return;
     port->setSourceLine(pin.line);
-    if (port->getClassName()->compare("NqPortBundled") == 0) {
+    if (port->getClassName()->str() == "NqPortBundled") {
         busBits += static_cast<NqPortBundled*>(port)->getMemberList()->getSize();
         if (busBits > kMaxBusBits) {
             busLimitReached = true;
