@@ -125,7 +125,9 @@ struct Temporary {
             ::close(fd);
             fd = -1;
         }
-        ::unlink(path.c_str());
+        if (!path.empty()) {
+            ::unlink(path.c_str());
+        }
         release();
     }
 
@@ -220,6 +222,7 @@ struct OutputFile::State {
     Temporary temporary;
     std::string error; // the first fault; later writes are dropped
     bool open = false;
+    bool direct = false; // the target itself is written to: a pipe, a device
 
     ~State() { closeOld(); }
 
@@ -375,7 +378,29 @@ bool OutputFile::open(const std::string& path, const std::string& inputPath, std
     }
     s.folder = s.target.parent_path();
     s.finalName = s.target.filename().string();
-    if (s.exists && S_ISREG(s.old.st_mode)) {
+    if (s.exists && !S_ISREG(s.old.st_mode)) {
+        // A pipe or a character device (/dev/null, a terminal) is written
+        // into, as a shell's redirection would: put in place, a file would
+        // take its place. A disk is not written over.
+        if (S_ISBLK(s.old.st_mode)) {
+            error = path + ": is a block device, not a file";
+            return false;
+        }
+        // Not held up by a pipe that no one reads: that is said instead.
+        int fd = ::open(s.target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            error =
+                path + (errno == ENXIO ? std::string(": a pipe that no one reads")
+                                       : ": cannot write: " + std::string(std::strerror(errno)));
+            return false;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        s.temporary.fd = fd;
+        s.direct = true;
+        s.open = true;
+        return true;
+    }
+    if (s.exists) {
         s.oldFd = ::open(s.target.c_str(), O_RDONLY | O_CLOEXEC);
     }
     // Without an old file to compare with, a fault of the folder shows now,
@@ -428,6 +453,13 @@ bool OutputFile::commit(std::string& error) {
     }
     if (!s.failed() && !s.temporary.closeData()) {
         s.fail(s.path + ": cannot write: " + std::strerror(errno));
+    }
+    if (s.direct) {
+        if (s.failed()) {
+            error = s.error;
+            return false;
+        }
+        return true;
     }
     // A file that is replaced keeps its permissions; a new one has the
     // creation mask's.

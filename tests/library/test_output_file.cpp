@@ -10,11 +10,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -372,4 +374,29 @@ TEST(CliOutput, AFileNotCommittedLeavesTheOldOne) {
     EXPECT_EQ(clitest::readFile(path),
               "head\n" + std::string(200000, 'b') + "c" + std::string(1 << 20, 'd') + "tail\n");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.svg"});
+}
+
+// A pipe (or a device) named as the output is written into, as a shell's
+// redirection would, not replaced by a file; a pipe that no one reads is
+// said so at once instead of holding the run up.
+TEST(CliOutput, APipeIsWrittenIntoNotReplaced) {
+    clitest::TempDir dir;
+    const std::string pipe = dir.file("out.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(writeFileAtomic(pipe, "nobody reads\n", "", error));
+    EXPECT_EQ(error, pipe + ": a pipe that no one reads");
+    // A reader that is there (it also holds the pipe open for writing, so
+    // that the bytes wait for it) gets every byte.
+    const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const char* data : {"V 51\nE\n", "V 51\nE\n"}) {
+        ASSERT_TRUE(writeFileAtomic(pipe, data, "", error)) << error;
+        char got[64] = {};
+        EXPECT_EQ(::read(reader, got, sizeof got), static_cast<ssize_t>(std::strlen(data)));
+        EXPECT_STREQ(got, data);
+    }
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.fifo"});
 }
