@@ -476,6 +476,7 @@ class SvgPainter {
     std::unordered_map<long long, std::vector<Circle>> smallCircles_;
     std::vector<Circle> largeCircles_;
     bool circlesFound_ = false;
+    std::string shown_; // the text of the attribute being drawn
 };
 
 void SvgPainter::closeLine(double x1, double y1, double x2, double y2) {
@@ -779,15 +780,21 @@ void SvgPainter::paintThreePointArc(const NqArc& arc) {
 }
 
 /// The text of an attribute for its visibility code (see the file comment).
-std::string shownText(std::string_view name, std::string_view value, int visibility) {
+/// NAME=VALUE is put together in scratch, which the caller keeps from one
+/// attribute to the next.
+std::string_view shownText(std::string_view name, std::string_view value, int visibility,
+                           std::string& scratch) {
     switch (visibility) {
     case 2:
-        return std::string(name);
+        return name;
     case 0: // hidden: drawn only with --hidden, and then in full
     case 1:
-        return std::string(name) + "=" + std::string(value);
+        scratch.assign(name);
+        scratch += '=';
+        scratch += value;
+        return scratch;
     default:
-        return std::string(value);
+        return value;
     }
 }
 
@@ -828,7 +835,7 @@ void SvgPainter::paintAttribute(std::string_view name, std::string_view value,
     style.color = codeOf(display.getColor(), 2);
     style.faded = visibility == 0;
     style.cssClass = cssClass;
-    text(shownText(name, value, visibility), display.getX(),
+    text(shownText(name, value, visibility, shown_), display.getX(),
          fileYOf(display.getY(), display.getAnchorOffset()), style);
 }
 
