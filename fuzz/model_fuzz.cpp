@@ -1,10 +1,12 @@
-// Feeds arbitrary bytes to `tarvex export` as a JSON model: parsed, built
+// Feeds arbitrary bytes to `tarvex export` as a JSON model: parsed (the
+// compact reader held to the JSON library's answers), built
 // through the host's building interface and written as ViewLogic records.
 // Besides the sanitizers it checks that the records keep their structure and
 // that the model of a built symbol builds again: whatever the reader accepts,
 // the writer of the model must describe in terms the reader accepts.
 #include "FuzzInput.h"
 #include "JsonFile.h"
+#include "JsonTree.h"
 #include "ModelJson.h"
 #include "Pipeline.h"
 #include "TarvexWriter.h"
@@ -15,6 +17,42 @@
 
 using namespace tarvex::lib;
 
+namespace {
+
+nlohmann::json asLibrary(const JsonValue& value) {
+    switch (value.type()) {
+    case JsonValue::value_t::null:
+        return nullptr;
+    case JsonValue::value_t::boolean:
+        return value.get<bool>();
+    case JsonValue::value_t::number_integer:
+        return value.get<std::int64_t>();
+    case JsonValue::value_t::number_unsigned:
+        return value.get<std::uint64_t>();
+    case JsonValue::value_t::number_float:
+        return value.get<double>();
+    case JsonValue::value_t::string:
+        return std::string(value.text());
+    case JsonValue::value_t::array: {
+        nlohmann::json out = nlohmann::json::array();
+        for (std::size_t k = 0; k < value.size(); ++k) {
+            out.push_back(asLibrary(value[k]));
+        }
+        return out;
+    }
+    case JsonValue::value_t::object: {
+        nlohmann::json out = nlohmann::json::object();
+        for (std::size_t k = 0; k < value.size(); ++k) {
+            out[std::string(value.key(k))] = asLibrary(value.child(k));
+        }
+        return out;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool settingsInstalled = [] {
         std::string error;
@@ -23,13 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!settingsInstalled) {
         std::abort();
     }
+    const std::string input(reinterpret_cast<const char*>(data), size);
     nlohmann::json model;
     std::string error;
-    if (!parseJsonText(std::string(reinterpret_cast<const char*>(data), size), model, error)) {
-        return 0;
+    const bool json = parseJsonText(input, model, error);
+    // The compact reader takes nothing that the JSON library refuses, and
+    // reads what it takes as the library does.
+    if (JsonTree tree; tree.parse(input) && (!json || asLibrary(tree.root()) != model)) {
+        std::abort();
     }
     LoadedSymbol symbol;
-    if (!symbolFromJson(model, symbol, error)) {
+    const ModelRead read = symbolFromJsonText(input, symbol, error);
+    if (read == ModelRead::Syntax && json) {
+        std::abort();
+    }
+    if (read != ModelRead::Ok) {
         return 0;
     }
     {
