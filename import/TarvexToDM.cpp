@@ -67,9 +67,26 @@ void setAnchorOffset(NqProperty* property, int offset) {
         property->getDisplayAttr()->setAnchorOffset(offset);
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// The name that getPropNameValue gives of an attribute's text: up to its
+/// first "=", without the white space around it, or the whole text.
+std::string_view attributeNameOf(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return text;
+    std::string_view name = text.substr(0, equals);
+    while (!name.empty() && isBlank(name.front()))
+        name.remove_prefix(1);
+    while (!name.empty() && isBlank(name.back()))
+        name.remove_suffix(1);
+    return name;
+}
+
 /// text equals word, ASCII letters compared without regard to case.
-bool sameNoCase(const UxString& text, std::string_view word) {
-    const std::string& bytes = text.str();
+bool sameNoCase(std::string_view bytes, std::string_view word) {
     if (bytes.size() != word.size())
         return false;
     for (std::size_t k = 0; k < word.size(); ++k) {
@@ -78,10 +95,6 @@ bool sameNoCase(const UxString& text, std::string_view word) {
             return false;
     }
     return true;
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 bool isDecimal(char c) {
@@ -749,8 +762,9 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     props.initPosition(nullptr);
     while (UxObject* item = props.getNext(nullptr)) {
         auto* prop = static_cast<TarvexPinProp*>(item);
-        getPropNameValue(&prop->text, &attrName, &attrValue);
-        if (sameNoCase(attrName, "PINTYPE")) {
+        // Told by the name alone; only the pin type is split into its parts here.
+        if (sameNoCase(attributeNameOf(prop->text.str()), "PINTYPE")) {
+            getPropNameValue(&prop->text, &attrName, &attrValue);
             filePinType = attrValue;
             // Blanks around the type (PINTYPE = IN) are not part of it.
             pinType = attrValue;
@@ -768,7 +782,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
         }
     }
 
-    if (sameNoCase(pin.name, "NC") && pinType.isEmpty(false))
+    if (sameNoCase(pin.name.str(), "NC") && pinType.isEmpty(false))
         pinType = "NC";
 
     // The host sees the name as a C string, so a name that starts with a NUL
@@ -784,7 +798,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
         // The NC that a pin named NC gets by itself was not in the file.
         if (!listed && !filePinType.isEmpty(true))
             reportAtLine(kxj::UnlistedPinType, pinTypeLine, filePinType);
-        if (!sameNoCase(pinType, "NC") && sameNoCase(pin.name, "NC")) {
+        if (!sameNoCase(pinType.str(), "NC") && sameNoCase(pin.name.str(), "NC")) {
             reportMessage(kxj::NoConnectPinType, pinType, pin.line);
             pinType = "NC";
         }
