@@ -89,7 +89,7 @@ namespace {
 
 void reportBusNumbersMismatch(const NqPortBundled& bus, const std::string& number,
                               UxStatus& status) {
-    std::string count = std::to_string(bus.getMemberList()->getSize());
+    std::string count = std::to_string(bus.getMemberCount());
     auto* message = new UxMessage(kxj::catalogue, kxj::BusNumbersMismatch, bus.getName()->getChar(),
                                   number.c_str(), count.c_str());
     message->setLine(bus.getSourceLine());
@@ -149,20 +149,18 @@ PortPinNumbers::PortPinNumbers(const NqSymbol& symbol, UxStatus& status) {
             addPin(port->getName()->str(), std::move(number));
             return;
         }
-        const auto& members = bundle->getMemberList()->items();
+        // The members by index and name, without making their objects.
+        const auto members = static_cast<std::size_t>(bundle->getMemberCount());
         std::vector<std::string> numbers;
-        if (!TarvexWriter::busMemberNumbers(number, members.size(), bundle->getOrderFlag() != 0,
+        if (!TarvexWriter::busMemberNumbers(number, members, bundle->getOrderFlag() != 0,
                                             numbers)) {
             reportBusNumbersMismatch(*bundle, number, status);
         }
-        std::size_t k = 0;
         UxString key;
-        for (const UxObject* member : members) {
-            const auto* bit = static_cast<const NqPortVectorBit*>(member);
-            bit->getFullName(&key, false);
+        for (std::size_t k = 0; k < members; ++k) {
+            bundle->getMemberFullName(static_cast<int>(k), &key);
             addPin(std::move(key.str()),
                    k < numbers.size() ? std::move(numbers[k]) : std::string());
-            ++k;
         }
     });
 }

@@ -1064,32 +1064,28 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
         // the order flag, in reverse. Collected first so that the cost stays
         // linear in the number of members.
         std::vector<std::string> numbers;
-        const auto& members = bundle->getMemberList()->items();
+        // The members by index and name, without making their objects.
+        const auto members = static_cast<std::size_t>(bundle->getMemberCount());
         std::vector<std::string> own;
         if (table == nullptr && ownNumber != nullptr) {
-            if (!busMemberNumbers(ownNumber->value().str(), members.size(),
-                                  bundle->getOrderFlag() != 0, own)) {
+            if (!busMemberNumbers(ownNumber->value().str(), members, bundle->getOrderFlag() != 0,
+                                  own)) {
                 busNumberMismatches.push_back(bundle);
             }
         }
         UxString key;
         UxString memberNumber;
-        std::size_t k = 0; // the member's place, counted over every member
-        for (UxObject* object : members) {
-            ++k;
-            if (object == nullptr || !object->isKindOf("NqPortVectorBit")) {
-                continue;
-            }
-            auto* member = static_cast<NqPortVectorBit*>(object);
+        for (std::size_t k = 0; k < members; ++k) {
+            const int member = static_cast<int>(k);
             int row = -1;
             if (table != nullptr) {
-                member->getFullName(&key, false);
+                bundle->getMemberFullName(member, &key);
                 row = table->findRow(key.getChar(), 0, 0, 0);
                 table->getCell(row, 1, &memberNumber);
             } else {
-                memberNumber = k <= own.size() ? std::string_view(own[k - 1]) : std::string_view();
+                memberNumber = k < own.size() ? std::string_view(own[k]) : std::string_view();
             }
-            if (member->getBitIndex() == bundle->getLeftIndex()) {
+            if (bundle->getMemberBitIndex(member) == bundle->getLeftIndex()) {
                 writeAttributes(row);
             }
             if (numbers.empty() && memberNumber.isEmpty(false)) {

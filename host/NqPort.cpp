@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <memory>
 
 UX_DEFINE_CLASS(NqPort, NqDbObject)
 UX_DEFINE_CLASS(NqPortVectorBit, NqPort)
@@ -73,20 +74,40 @@ void NqPortVectorBit::getFullName(UxString* out, bool /*unused*/) const {
 // Bundles
 
 NqPortBundled::NqPortBundled(const char* base, int left, int right)
-    : NqPort(base), left_(left), right_(right) {
-    const std::int64_t step = left <= right ? 1 : -1;
+    : NqPort(base), base_(base != nullptr ? base : ""), left_(left), right_(right) {
     const std::int64_t width = (left <= right ? static_cast<std::int64_t>(right) - left
                                               : static_cast<std::int64_t>(left) - right) +
                                1;
     assert(width <= kMaxWidth && "bundle wider than the host builds");
     // Past the limit only the first kMaxWidth members are built; the building
     // interface never asks for more.
-    const std::int64_t count = width < kMaxWidth ? width : kMaxWidth;
-    for (std::int64_t k = 0; k < count; ++k) {
-        auto* bit = new NqPortVectorBit(base, static_cast<int>(left + k * step));
-        bit->setParent(this);
-        members_.add(bit);
+    count_ = static_cast<int>(width < kMaxWidth ? width : kMaxWidth);
+}
+
+NqPortBundled::~NqPortBundled() {
+    delete members_.load(std::memory_order_relaxed);
+}
+
+UxListOb* NqPortBundled::getMemberList() const {
+    UxListOb* list = members_.load(std::memory_order_acquire);
+    if (list != nullptr)
+        return list;
+    auto fresh = std::make_unique<UxListOb>(true);
+    for (int k = 0; k < count_; ++k) {
+        auto* bit = new NqPortVectorBit(base_.getChar(), getMemberBitIndex(k));
+        bit->setParent(const_cast<NqPortBundled*>(this));
+        fresh->add(bit);
     }
+    // Another thread may have made them first; then its list is the one.
+    if (members_.compare_exchange_strong(list, fresh.get(), std::memory_order_acq_rel))
+        list = fresh.release();
+    return list;
+}
+
+void NqPortBundled::getMemberFullName(int k, UxString* out) const {
+    assert(out != nullptr && "getMemberFullName needs an output string");
+    if (out != nullptr)
+        NqUtil::formatVectorBitName(out, base_.getChar(), getMemberBitIndex(k), -1, false, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "NqDisplayAttr.h"
 #include "UxString.h"
 
+#include <atomic>
 #include <memory>
 
 /// A port of a symbol. A port that stands on the symbol as a pin has a
@@ -85,12 +86,18 @@ class NqPortVectorBit : public NqPort {
 
 /// A bus: a base name, a left and a right index, one member bit per index
 /// from left to right (in that order), owned by the bundle.
+///
+/// The member bits are made on the first getMemberList, since most callers
+/// need only each member's index and name, which getMemberCount,
+/// getMemberBitIndex and getMemberFullName give without them: a bus of a
+/// 4096 bits costs the same as a scalar pin until then.
 class NqPortBundled : public NqPort {
   public:
     /// The widest bundle the host builds; wider ranges become scalar ports.
     static constexpr int kMaxWidth = 4096;
 
     NqPortBundled(const char* base, int left, int right);
+    ~NqPortBundled() override;
     UX_DECLARE_CLASS();
 
     int getLeftIndex() const { return left_; }
@@ -99,13 +106,22 @@ class NqPortBundled : public NqPort {
     /// Bundles built from names have 0.
     int getOrderFlag() const { return order_; }
     void setOrderFlag(int flag) { order_ = flag; }
-    /// The member bits (NqPortVectorBit), left index first.
-    UxListOb* getMemberList() const { return &members_; }
+    /// The member bits (NqPortVectorBit), left index first; made on the first call.
+    UxListOb* getMemberList() const;
+    /// The number of members.
+    int getMemberCount() const { return count_; }
+    /// The bit index of member k (0 is the left index); k from 0 to getMemberCount() - 1.
+    int getMemberBitIndex(int k) const { return left_ <= right_ ? left_ + k : left_ - k; }
+    /// Writes the full name of member k (base<index>) into out, as that
+    /// member's getFullName does.
+    void getMemberFullName(int k, UxString* out) const;
 
   private:
+    UxString base_; // as the members were named, whatever the bundle is renamed to
     int left_, right_;
+    int count_;
     int order_ = 0;
-    mutable UxListOb members_{true};
+    mutable std::atomic<UxListOb*> members_{nullptr};
 };
 
 /// A pin that stands for another port of the symbol: a scalar NqPort or an

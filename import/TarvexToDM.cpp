@@ -814,7 +814,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
         return;
     port->setSourceLine(pin.line);
     if (port->getClassName()->str() == "NqPortBundled") {
-        busBits += static_cast<NqPortBundled*>(port)->getMemberList()->getSize();
+        busBits += static_cast<NqPortBundled*>(port)->getMemberCount();
         if (busBits > kMaxBusBits) {
             busLimitReached = true;
             if (UxStatus* parseStatus = getStatus())

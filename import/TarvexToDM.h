@@ -196,8 +196,10 @@ class TARVEX_API TarvexToDM : public TarvexParser {
 
   public:
     /// The most bus members (bits of all the symbol's buses together) one
-    /// symbol may have. Each member is a port of the host model of a few
-    /// hundred bytes, so that a line of 20 bytes can ask for a megabyte;
-    /// without a limit a small file could take all the memory there is.
+    /// symbol may have. The model holds a bus without an object per member,
+    /// but every output still has work and text for each member (a pin
+    /// number each, a KiCad pin each), so that a line of 20 bytes could ask
+    /// for megabytes of output and the memory to make it; without a limit a
+    /// small file could take all the memory there is.
     static constexpr long long kMaxBusBits = 65536;
 };

@@ -740,7 +740,7 @@ void Converter::addPort(const NqPort& port) {
     }
 
     // A bus: one pin per member, all at the place of the bus pin.
-    const auto& members = bundle->getMemberList()->items();
+    const auto members = static_cast<std::size_t>(bundle->getMemberCount());
     std::vector<std::string> numbers;
     std::string inner = trimmed(numberText);
     if (!inner.empty()) {
@@ -748,9 +748,9 @@ void Converter::addPort(const NqPort& port) {
             inner = inner.substr(1, inner.size() - 2);
         }
         numbers = splitList(inner, ":");
-        if (numbers.size() != members.size()) {
+        if (numbers.size() != members) {
             warn(port.getSourceLine(), "965", cleanLine(port.getName()->str()),
-                 cleanLine(numberText), std::to_string(members.size()));
+                 cleanLine(numberText), std::to_string(members));
             numbers.clear();
         } else if (bundle->getOrderFlag() != 0) {
             std::reverse(numbers.begin(), numbers.end());
@@ -760,13 +760,12 @@ void Converter::addPort(const NqPort& port) {
     if (lowAsserted && !busLabel.empty() && busLabel.back() == '*') {
         busLabel.pop_back(); // the host's mark of a low-asserted label
     }
-    if (members.size() > 1) {
-        warn(port.getSourceLine(), "963", cleanLine(busLabel), std::to_string(members.size()));
+    if (members > 1) {
+        warn(port.getSourceLine(), "963", cleanLine(busLabel), std::to_string(members));
     }
-    std::size_t k = 0;
-    for (const UxObject* member : members) {
-        const auto* bit = static_cast<const NqPortVectorBit*>(member);
-        std::string name = base + "[" + std::to_string(bit->getBitIndex()) + "]";
+    for (std::size_t k = 0; k < members; ++k) {
+        std::string name =
+            base + "[" + std::to_string(bundle->getMemberBitIndex(static_cast<int>(k))) + "]";
         SourcePin source;
         source.line = port.getSourceLine();
         source.label = cleanLine(name);
@@ -776,7 +775,6 @@ void Converter::addPort(const NqPort& port) {
         source.pin.hidden = pin.hidden || k > 0;
         source.numbers = unitNumbers(k < numbers.size() ? numbers[k] : std::string());
         pins_.push_back(std::move(source));
-        ++k;
     }
 }
 

@@ -102,16 +102,32 @@ TEST(NqPortNames, NameFormsGiveTheirKindOfPort) {
             EXPECT_EQ(bundle->getRightIndex(), c.right);
             EXPECT_EQ(bundle->getOrderFlag(), 0);
             const int width = (c.left > c.right ? c.left - c.right : c.right - c.left) + 1;
-            ASSERT_EQ(bundle->getMemberList()->getSize(), width);
-            // Members run from the left index to the right one.
+            // Members run from the left index to the right one. Their index
+            // and name read the same from the bundle before and after the
+            // member objects are made, and from the members themselves.
             const int step = c.left <= c.right ? 1 : -1;
+            auto memberName = [&](int index) {
+                return std::string(c.base) + "<" + std::to_string(index) + ">";
+            };
+            ASSERT_EQ(bundle->getMemberCount(), width);
+            for (int round = 0; round < 2; ++round) {
+                for (int k = 0, expected = c.left; k < width; ++k, expected += step) {
+                    ASSERT_EQ(bundle->getMemberBitIndex(k), expected);
+                    UxString full;
+                    bundle->getMemberFullName(k, &full);
+                    ASSERT_EQ(full.str(), memberName(expected));
+                }
+                if (round == 0) {
+                    ASSERT_EQ(bundle->getMemberList()->getSize(), width);
+                }
+            }
             int expected = c.left;
             for (UxObject* item : bundle->getMemberList()->items()) {
                 auto* member = static_cast<NqPortVectorBit*>(item);
                 ASSERT_EQ(member->getBitIndex(), expected);
                 UxString full;
                 member->getFullName(&full, false);
-                ASSERT_EQ(full.str(), std::string(c.base) + "<" + std::to_string(expected) + ">");
+                ASSERT_EQ(full.str(), memberName(expected));
                 expected += step;
             }
             break;
