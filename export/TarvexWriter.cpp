@@ -134,7 +134,12 @@ UxString* recordLine(std::string_view head, std::initializer_list<long long> num
             break;
         }
         *at++ = ' ';
-        at = std::to_chars(at, numbersEnd, number).ptr;
+        // Rotations, justifications, flags and the like are one digit.
+        if (number >= 0 && number <= 9) {
+            *at++ = static_cast<char>('0' + number);
+        } else {
+            at = std::to_chars(at, numbersEnd, number).ptr;
+        }
     }
     if (tail == nullptr) {
         return new UxString(std::string_view(text, static_cast<std::size_t>(at - text)));
