@@ -77,13 +77,13 @@ class TestedImport : public TarvexToDM {
     }
 };
 
-} // namespace
-
-bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
-                  LoadedSymbol& out, std::string& error, const std::string& cellName,
-                  SymbolFileTest* test) {
+/// Imports the file at path, or bytes (the file's, read by the caller) when
+/// bytes is given.
+bool importFrom(const std::string& path, const std::string_view* bytes,
+                const std::vector<std::string>& ignore, LoadedSymbol& out, std::string& error,
+                const std::string& cellName, SymbolFileTest* test) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    if (bytes == nullptr && fs::is_directory(path, ec)) {
         error = path + ": is a folder, not a file";
         return false;
     }
@@ -101,7 +101,12 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
         }
         UxString filePath(path);
         TestedImport translator(&filePath, &dmpi, &ignoreList);
-        if (test != nullptr) {
+        if (bytes != nullptr) {
+            translator.setInputBytes(*bytes);
+            if (test != nullptr) {
+                test->feed(*bytes);
+            }
+        } else if (test != nullptr) {
             translator.feedEveryBlockTo(*test);
         }
         UxStatus* result = translator.init(status.get());
@@ -129,6 +134,20 @@ bool importSymbol(const std::string& path, const std::vector<std::string>& ignor
     out.symbol = symbol;
     out.status = std::move(status);
     return true;
+}
+
+} // namespace
+
+bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
+                  LoadedSymbol& out, std::string& error, const std::string& cellName,
+                  SymbolFileTest* test) {
+    return importFrom(path, nullptr, ignore, out, error, cellName, test);
+}
+
+bool importSymbolText(const std::string& path, std::string_view bytes,
+                      const std::vector<std::string>& ignore, LoadedSymbol& out, std::string& error,
+                      const std::string& cellName) {
+    return importFrom(path, &bytes, ignore, out, error, cellName, nullptr);
 }
 
 std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvex::lib {
@@ -40,6 +41,13 @@ std::string cellNameOf(const std::string& path);
 bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
                   LoadedSymbol& out, std::string& error, const std::string& cellName = {},
                   SymbolFileTest* test = nullptr);
+
+/// Imports a symbol file as importSymbol does, from bytes that the caller has
+/// read from it already (not copied; they must outlive the call): path names
+/// the file in messages and gives the cell name unless cellName does.
+bool importSymbolText(const std::string& path, std::string_view bytes,
+                      const std::vector<std::string>& ignore, LoadedSymbol& out, std::string& error,
+                      const std::string& cellName = {});
 
 /// The ViewLogic file of symbol, every line followed by a line feed. Pin
 /// numbers come from pinTable, or, when it is null, from the ports' "$PN"

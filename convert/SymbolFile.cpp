@@ -199,6 +199,17 @@ FileTest testSymbolFile(const std::string& path) {
     return test.finish();
 }
 
+FileTest testSymbolText(std::string_view bytes) {
+    SymbolFileTest test;
+    // The first piece, as a file read in pieces gives it, may decide alone.
+    const std::string_view first = bytes.substr(0, kChunk);
+    test.feed(first);
+    if (!test.decided() && bytes.size() > first.size()) {
+        test.feed(bytes.substr(first.size()));
+    }
+    return test.finish();
+}
+
 bool isSymbolFile(const std::string& path) {
     return testSymbolFile(path).kind == FileKind::Symbol;
 }

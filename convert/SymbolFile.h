@@ -61,6 +61,10 @@ class SymbolFileTest {
 /// so that the test never waits for a writer.
 FileTest testSymbolFile(const std::string& path);
 
+/// Tells what a file that holds bytes is, as testSymbolFile does for the file
+/// at a path, for a caller that has read the file whole already.
+FileTest testSymbolText(std::string_view bytes);
+
 /// True when testSymbolFile finds a symbol file at path.
 bool isSymbolFile(const std::string& path);
 

@@ -17,8 +17,25 @@ UxFileInputStream::~UxFileInputStream() {
     close();
 }
 
+void UxFileInputStream::useBytes(std::string_view bytes) {
+    close();
+    bytes_ = bytes;
+    usesBytes_ = true;
+}
+
 bool UxFileInputStream::open() {
     close();
+    error_ = false;
+    errorText_.clear();
+    linesRead_ = 0;
+    if (usesBytes_) {
+        // The bytes are one block that is all there is.
+        block_ = bytes_.data();
+        end_ = bytes_.size();
+        eof_ = true;
+        open_ = true;
+        return true;
+    }
     // A directory opens on some systems but reads nothing; it is not a file to read.
     std::error_code ec;
     if (path_.str().empty() || std::filesystem::is_directory(path_.getChar(), ec))
@@ -28,11 +45,8 @@ bool UxFileInputStream::open() {
         return false;
     if (buffer_ == nullptr)
         buffer_ = std::make_unique_for_overwrite<char[]>(blockSize);
-    begin_ = end_ = 0;
-    eof_ = false;
-    error_ = false;
-    errorText_.clear();
-    linesRead_ = 0;
+    block_ = buffer_.get();
+    open_ = true;
     return true;
 }
 
@@ -41,10 +55,12 @@ void UxFileInputStream::close() {
         std::fclose(file_);
         file_ = nullptr;
     }
+    open_ = false;
     begin_ = end_ = 0;
     eof_ = false;
     // The buffer is released: a closed stream keeps no block in memory.
     buffer_.reset();
+    block_ = nullptr;
 }
 
 bool UxFileInputStream::fill() {
@@ -94,7 +110,7 @@ bool UxFileInputStream::readLine(std::string& line) {
     for (;;) {
         if (begin_ == end_ && !fill())
             break;
-        const char* start = buffer_.get() + begin_;
+        const char* start = block_ + begin_;
         const std::size_t avail = end_ - begin_;
         const void* nl = std::memchr(start, '\n', avail);
         const std::size_t len =

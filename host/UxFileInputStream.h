@@ -27,10 +27,16 @@ class UxFileInputStream : public UxObject {
     ~UxFileInputStream() override;
     UX_DECLARE_CLASS();
 
+    /// Reads bytes instead of the file at the path, which still names them:
+    /// open then touches no file. The bytes are not copied and must outlive
+    /// the reading. For a caller that has the file's bytes already.
+    void useBytes(std::string_view bytes);
+    bool usesBytes() const { return usesBytes_; }
+    std::string_view getBytes() const { return bytes_; }
     /// Opens the file for reading; false when it cannot be opened.
     bool open();
     /// Non-zero while the file is open.
-    int isOpen() const { return file_ != nullptr ? 1 : 0; }
+    int isOpen() const { return open_ ? 1 : 0; }
     void close();
     /// The path given at construction; owned by the stream.
     UxString* getPath() { return &path_; }
@@ -61,9 +67,13 @@ class UxFileInputStream : public UxObject {
     bool tooLong();
     UxString path_;
     std::FILE* file_ = nullptr;
+    std::string_view bytes_;
+    bool usesBytes_ = false;
+    bool open_ = false;
     // Not zeroed when made: every byte is read into before it is looked at,
     // and a library of small files opens one stream after another.
     std::unique_ptr<char[]> buffer_;
+    const char* block_ = nullptr; // the bytes being handed out: buffer_ or bytes_
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;

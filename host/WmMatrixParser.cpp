@@ -37,13 +37,18 @@ WmMatrixParser::WmMatrixParser(const WmMatrixParser& other)
     : UxParser(other),
       inputStream(std::make_unique<UxFileInputStream>(other.inputStream->getPath()->getChar())),
       status(other.status), mapTable(std::make_unique<UxTreeNode>()),
-      continuationPrefix_(other.continuationPrefix_) {}
+      continuationPrefix_(other.continuationPrefix_) {
+    if (other.inputStream->usesBytes())
+        inputStream->useBytes(other.inputStream->getBytes());
+}
 
 WmMatrixParser& WmMatrixParser::operator=(const WmMatrixParser& other) {
     if (this == &other)
         return *this;
     UxParser::operator=(other);
     inputStream = std::make_unique<UxFileInputStream>(other.inputStream->getPath()->getChar());
+    if (other.inputStream->usesBytes())
+        inputStream->useBytes(other.inputStream->getBytes());
     status = other.status;
     mapTable = std::make_unique<UxTreeNode>();
     continuationPrefix_ = other.continuationPrefix_;

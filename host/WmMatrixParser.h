@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Base of every parser the host runs: parse reads the whole input.
@@ -96,6 +97,9 @@ class WmMatrixParser : public UxParser {
     ~WmMatrixParser() override;
     UX_DECLARE_CLASS();
 
+    /// Parses bytes instead of the file at the path, which still names them in
+    /// messages (see UxFileInputStream::useBytes); call before init.
+    void setInputBytes(std::string_view bytes) { inputStream->useBytes(bytes); }
     /// Opens the file and keeps status for the parse. Returns status, set failed
     /// when the file cannot be opened.
     virtual UxStatus* init(UxStatus* status);

@@ -24,14 +24,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <fstream>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <sys/stat.h>
 #include <thread>
+#include <tuple>
+#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -55,11 +61,12 @@ bool stopRequested(const BatchOptions& options) {
 
 /// Builds the output of one file in the format asked (a KiCad symbol into
 /// kicadSymbol, the rest into data); false with error set.
-bool convertOne(const std::string& inputPath, const BatchOptions& options,
-                const UxTableEx* pinTable, BatchItem& item, std::string& data,
-                kicad::Symbol& kicadSymbol, std::string& error) {
+bool convertOne(const std::string& inputPath, const std::string_view* bytes,
+                const BatchOptions& options, const UxTableEx* pinTable, BatchItem& item,
+                std::string& data, kicad::Symbol& kicadSymbol, std::string& error) {
     LoadedSymbol symbol;
-    if (!importSymbol(inputPath, options.ignore, symbol, error)) {
+    if (bytes != nullptr ? !importSymbolText(inputPath, *bytes, options.ignore, symbol, error)
+                         : !importSymbol(inputPath, options.ignore, symbol, error)) {
         return false;
     }
     item.pins = countPins(*symbol.symbol);
@@ -97,12 +104,55 @@ bool convertOne(const std::string& inputPath, const BatchOptions& options,
     return true;
 }
 
+/// The most folders of each side that a run keeps open; the files of the
+/// others are reached by their paths.
+constexpr std::size_t kMaxOpenFolders = 256;
+/// Files up to this size are read whole, once, and tested and imported from
+/// memory; larger ones are read in pieces from their paths.
+constexpr std::size_t kWholeFileBytes = std::size_t(64) << 20;
+/// The most a thread keeps of its read buffer between two files.
+constexpr std::size_t kKeptBufferBytes = std::size_t(1) << 20;
+
+/// A folder of the library, and its counterpart in the output folder. Its
+/// files are opened, and their outputs made and renamed, relative to the two
+/// folders' descriptors, so that the system does not walk the whole path
+/// again for every file.
+struct Folder {
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        if (in >= 0) {
+            ::close(in);
+        }
+        if (out >= 0) {
+            ::close(out);
+        }
+    }
+
+    fs::path rel;          // relative to the input folder
+    std::string shownIn;   // the input folder as the user would name it, with a '/' at the end
+    int in = -1;           // open, or -1: the files are reached by their paths
+    std::mutex mutex;      // guards the members below
+    bool prepared = false; // the output folder is made and checked (error says how it went)
+    int out = -1;          // open once prepared, or -1
+    std::string error;     // why nothing can be written to the output folder
+};
+
+/// A candidate file: its folder and its name in it.
+struct Entry {
+    fs::path rel;
+    std::size_t folder;
+    std::string name;
+};
+
 /// Everything the threads share.
 struct Job {
     Job(const BatchOptions& optionsIn, const BatchEvents& eventsIn, const UxTableEx* pinTableIn,
-        fs::path inRootIn, fs::path outRootIn, const std::vector<fs::path>& filesIn)
+        fs::path inRootIn, fs::path outRootIn, std::vector<Entry> filesIn,
+        std::vector<std::unique_ptr<Folder>> foldersIn)
         : options(optionsIn), events(eventsIn), pinTable(pinTableIn), inRoot(std::move(inRootIn)),
-          outRoot(std::move(outRootIn)), files(filesIn) {}
+          outRoot(std::move(outRootIn)), files(std::move(filesIn)), folders(std::move(foldersIn)) {}
 
     /// Counts a file done and tells the caller; mutex must be held.
     void stepLocked() {
@@ -117,33 +167,53 @@ struct Job {
     const UxTableEx* pinTable;
     fs::path inRoot;  // canonical
     fs::path outRoot; // canonical
-    const std::vector<fs::path>& files;
+    const std::vector<Entry> files;
+    const std::vector<std::unique_ptr<Folder>> folders;
     std::atomic<std::size_t> next{0};
     std::mutex mutex; // guards the members below and the calls of events
     BatchSummary counts;
     std::size_t finished = 0;            // candidate files done, written or not
     std::set<fs::path> checkedFolders;   // output folders made and found sound
+    std::size_t openOutputFolders = 0;   // output folders kept open
     std::unique_ptr<KicadFolders> kicad; // the libraries of a KiCad run, written at the end
 };
 
 bool prepareFolder(Job& job, const fs::path& parent, std::string& error);
 
-/// files (sorted) in the order the threads take them: the first file of every
-/// folder, then the second of every folder, and so on. The system lets one
-/// thread at a time create a file in a folder, so threads that work in
-/// different folders wait for each other less.
-std::vector<fs::path> interleaveFolders(const std::vector<fs::path>& files) {
-    std::map<fs::path, std::size_t> seen;                  // files met so far per folder
-    std::vector<std::pair<std::size_t, std::size_t>> keys; // (rank in its folder, index)
+/// The files (sorted) in the order the threads take them, with their
+/// folders: the first file of every folder, then the second of every folder,
+/// and so on. The system lets one thread at a time create a file in a folder,
+/// so threads that work in different folders wait for each other less.
+std::vector<Entry> interleaveFolders(const std::vector<fs::path>& files, const fs::path& inRoot,
+                                     const std::string& shownRoot,
+                                     std::vector<std::unique_ptr<Folder>>& folders) {
+    std::map<std::string, std::size_t> index; // folder -> its place in folders
+    std::vector<std::size_t> seen;            // files met so far per folder
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> keys; // (rank, index, folder)
     keys.reserve(files.size());
     for (std::size_t k = 0; k < files.size(); ++k) {
-        keys.emplace_back(seen[files[k].parent_path()]++, k);
+        fs::path parent = files[k].parent_path();
+        auto [found, fresh] = index.try_emplace(parent.generic_string(), folders.size());
+        if (fresh) {
+            auto folder = std::make_unique<Folder>();
+            folder->shownIn = parent.empty() ? shownRoot : shownPath(shownRoot, parent);
+            if (!folder->shownIn.empty() && folder->shownIn.back() != '/') {
+                folder->shownIn += '/';
+            }
+            if (folders.size() < kMaxOpenFolders) {
+                folder->in = ::open((inRoot / parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }
+            folder->rel = std::move(parent);
+            folders.push_back(std::move(folder));
+            seen.push_back(0);
+        }
+        keys.emplace_back(seen[found->second]++, k, found->second);
     }
     std::sort(keys.begin(), keys.end());
-    std::vector<fs::path> order;
+    std::vector<Entry> order;
     order.reserve(files.size());
-    for (const auto& key : keys) {
-        order.push_back(files[key.second]);
+    for (const auto& [rank, k, folder] : keys) {
+        order.push_back({files[k], folder, files[k].filename().string()});
     }
     return order;
 }
@@ -203,17 +273,166 @@ bool prepareFolder(Job& job, const fs::path& parent, std::string& error) {
     return true;
 }
 
+/// A thread's buffer for the bytes of the file it works on, kept from file
+/// to file.
+class ReadBuffer {
+  public:
+    char* data() { return bytes_.get(); }
+    std::size_t capacity() const { return capacity_; }
+    /// Makes room for at least size bytes, keeping the first used ones.
+    void reserve(std::size_t size, std::size_t used) {
+        if (size <= capacity_) {
+            return;
+        }
+        std::size_t grown = std::max({size, 2 * capacity_, std::size_t(64) << 10});
+        auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+        if (used > 0) {
+            std::memcpy(bigger.get(), bytes_.get(), used);
+        }
+        bytes_ = std::move(bigger);
+        capacity_ = grown;
+    }
+    /// Lets go of a buffer that a large file made large.
+    void trim() {
+        if (capacity_ > kKeptBufferBytes) {
+            bytes_.reset();
+            capacity_ = 0;
+        }
+    }
+
+  private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0;
+};
+
+/// How reading a candidate file went.
+struct InputRead {
+    bool whole =
+        false; ///< bytes holds the file; else see test (or, when too large, read it by path)
+    std::string_view bytes; ///< the file's bytes, in the thread's buffer
+    FileTest test;          ///< why it is no symbol file, when it is not read and not too large
+    bool tooLarge = false;  ///< a regular file larger than kWholeFileBytes
+    FileIdentity identity;  ///< the file's, when opened
+};
+
+/// Opens the file name in folder (a descriptor, or AT_FDCWD with a path)
+/// once and reads it whole into buffer.
+InputRead readInput(int folder, const char* name, ReadBuffer& buffer) {
+    InputRead result;
+    // Not blocking, so that a pipe that took the place of a file after the
+    // walk does not wait for a writer; it is then refused as not regular.
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        result.test = {FileKind::Unreadable, std::string("cannot open: ") + std::strerror(errno)};
+        return result;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        result.test = {FileKind::Unreadable, std::string("cannot open: ") + std::strerror(errno)};
+    } else if (S_ISDIR(status.st_mode)) {
+        result.test = {FileKind::NotRegular, "is a folder, not a file"};
+    } else if (!S_ISREG(status.st_mode)) {
+        result.test = {FileKind::NotRegular, "is not a regular file (a device, pipe or socket)"};
+    } else if (static_cast<std::uintmax_t>(status.st_size) > kWholeFileBytes) {
+        result.tooLarge = true;
+    } else {
+        result.identity = {static_cast<unsigned long long>(status.st_dev),
+                           static_cast<unsigned long long>(status.st_ino)};
+        // One more byte than the size, so that the read that finds the end
+        // needs no bigger buffer; a file that grew meanwhile is read on.
+        std::size_t used = 0;
+        buffer.reserve(static_cast<std::size_t>(status.st_size) + 1, 0);
+        for (;;) {
+            if (used == buffer.capacity()) {
+                buffer.reserve(used + 1, used);
+            }
+            const ssize_t got = ::read(fd, buffer.data() + used, buffer.capacity() - used);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                result.test = {FileKind::Unreadable,
+                               std::string("cannot read: ") + std::strerror(errno)};
+                break;
+            }
+            if (got == 0) {
+                result.whole = true;
+                result.bytes = std::string_view(buffer.data(), used);
+                break;
+            }
+            used += static_cast<std::size_t>(got);
+            if (used > kWholeFileBytes) {
+                result.tooLarge = true;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+/// The output folder of folder, made and checked once for all its files;
+/// false with error set when nothing can be written there.
+bool outputFolderOf(Job& job, Folder& folder, std::string& error) {
+    std::lock_guard<std::mutex> lock(folder.mutex);
+    if (!folder.prepared) {
+        folder.prepared = true;
+        const fs::path out = fs::path(job.options.outputDir) / folder.rel;
+        if (prepareFolder(job, out, folder.error)) {
+            std::lock_guard<std::mutex> count(job.mutex);
+            if (job.openOutputFolders < kMaxOpenFolders) {
+                folder.out = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                job.openOutputFolders += folder.out >= 0 ? 1 : 0;
+            }
+        }
+    }
+    error = folder.error;
+    return error.empty();
+}
+
+/// Writes data to out (outName in folder), which lies inside the output
+/// folder; false with error set.
+bool writeOutputFile(Job& job, Folder& folder, const std::string& outName, const fs::path& out,
+                     const std::string& data, const InputRead& input, const std::string& inputPath,
+                     std::string& error) {
+    if (!outputFolderOf(job, folder, error)) {
+        return false;
+    }
+    const std::string outPath = out.string();
+    const int dir = folder.out >= 0 ? folder.out : AT_FDCWD;
+    const char* name = folder.out >= 0 ? outName.c_str() : outPath.c_str();
+    struct stat old {};
+    const bool exists = ::fstatat(dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
+        // Written through a link that is already there, which must lead to
+        // a place inside the output folder too; rare, so by its path.
+        return prepareOutput(job, out, error) &&
+               writeFileAtomic(outPath, data, inputPath, error, job.options.stop);
+    }
+    return writeFileInFolder(dir, name, outPath, data, exists ? &old : nullptr,
+                             input.whole ? &input.identity : nullptr, inputPath, error,
+                             job.options.stop);
+}
+
 void work(Job& job) {
     const BatchOptions& options = job.options;
+    ReadBuffer buffer;
     while (!stopRequested(options)) {
         std::size_t k = job.next.fetch_add(1, std::memory_order_relaxed);
         if (k >= job.files.size()) {
             return;
         }
-        const fs::path& rel = job.files[k];
-        std::string inputPath = shownPath(options.inputDir, rel);
-        FileTest test = testSymbolFile(inputPath);
+        const Entry& entry = job.files[k];
+        Folder& folder = *job.folders[entry.folder];
+        const fs::path& rel = entry.rel;
+        const std::string inputPath = folder.shownIn + entry.name;
+        InputRead input = folder.in >= 0 ? readInput(folder.in, entry.name.c_str(), buffer)
+                                         : readInput(AT_FDCWD, inputPath.c_str(), buffer);
+        FileTest test = input.whole      ? testSymbolText(input.bytes)
+                        : input.tooLarge ? testSymbolFile(inputPath)
+                                         : std::move(input.test);
         if (test.kind != FileKind::Symbol) {
+            buffer.trim();
             // Said per file, so that no file is left out without a word.
             const bool unreadable = test.kind == FileKind::Unreadable;
             std::lock_guard<std::mutex> lock(job.mutex);
@@ -234,11 +453,13 @@ void work(Job& job) {
         kicad::Symbol kicadSymbol;
         bool ok = false;
         try {
-            ok = convertOne(inputPath, options, job.pinTable, item, data, kicadSymbol, error);
+            ok = convertOne(inputPath, input.whole ? &input.bytes : nullptr, options, job.pinTable,
+                            item, data, kicadSymbol, error);
         } catch (const std::exception& e) {
             // One file's trouble (even running out of memory) stays that file's.
             error = e.what();
         }
+        buffer.trim();
         if (ok && options.strict && item.warnings > 0) {
             ok = false;
             error = std::to_string(item.warnings) +
@@ -258,11 +479,11 @@ void work(Job& job) {
             continue;
         }
         if (ok) {
+            const std::string outName = outputNameFor(entry.name, options.format);
             fs::path outRel = rel;
-            outRel.replace_filename(outputNameFor(rel.filename().string(), options.format));
+            outRel.replace_filename(outName);
             fs::path out = fs::path(options.outputDir) / outRel;
-            ok = prepareOutput(job, out, error) &&
-                 writeFileAtomic(out.string(), data, inputPath, error, options.stop);
+            ok = writeOutputFile(job, folder, outName, out, data, input, inputPath, error);
             if (!ok && stopRequested(options)) {
                 return; // its temporary file is gone, and the file stays as it was
             }
@@ -390,14 +611,22 @@ void walkLibrary(const fs::path& root, const std::string& shownRoot, LibraryWalk
             fs::path rel = dirRel / entry.path().filename();
             std::string name = entry.path().filename().string();
             std::error_code sec;
-            fs::file_status status = entry.symlink_status(sec);
+            // The kind of entry comes with the folder's listing where the file
+            // system gives it: no look at each file.
+            const bool link = entry.is_symlink(sec);
+            fs::file_status status;
+            if (!sec && !link) {
+                status = fs::file_status(entry.is_directory(sec)      ? fs::file_type::directory
+                                         : entry.is_regular_file(sec) ? fs::file_type::regular
+                                                                      : fs::file_type::unknown);
+            }
             if (sec) {
                 out.errors.push_back(
                     {shownPath(shownRoot, rel), "cannot read: " + sec.message(), true});
                 continue;
             }
             fs::path real;
-            if (fs::is_symlink(status)) {
+            if (link) {
                 real = fs::canonical(entry.path(), sec);
                 if (sec) {
                     out.skippedLinks.push_back(
@@ -529,7 +758,8 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
 
     LibraryWalk walk;
     walkLibrary(inRoot, options.inputDir, walk);
-    std::vector<fs::path> order = interleaveFolders(walk.files);
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<Entry> order = interleaveFolders(walk.files, inRoot, options.inputDir, folders);
 
     if (events.started) {
         events.started(walk.files.size());
@@ -557,7 +787,8 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
         }
     }
 
-    Job job(options, events, havePinTable ? &pinTable : nullptr, inRoot, outRoot, order);
+    Job job(options, events, havePinTable ? &pinTable : nullptr, inRoot, outRoot, std::move(order),
+            std::move(folders));
     job.counts.started = true;
     if (options.format == BatchFormat::Kicad) {
         std::string rootName = inRoot.filename().string();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,7 +75,8 @@ bool stopRequested(const std::atomic<int>* stop) {
 /// errors seen) before the rename while the lock still says that the file
 /// has a writer.
 struct Temporary {
-    std::string path;
+    int folder = AT_FDCWD; // name is relative to it
+    std::string name;
     int fd = -1;   // the data
     int lock = -1; // holds the flock until the rename is done
 
@@ -87,25 +89,27 @@ struct Temporary {
         }
     }
 
-    /// Creates the file at name and locks it; false with errno set.
-    bool create(const std::string& name) {
-        int created = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    /// Creates the file tempName in inFolder and locks it; false with errno set.
+    bool create(int inFolder, const std::string& tempName) {
+        int created =
+            ::openat(inFolder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (created < 0) {
             return false;
         }
         // A file system without flock still gets its file; it only loses the
         // protection from a second run's clean-up.
         (void)::flock(created, LOCK_EX);
-        // A clean-up that took the lock first may have removed the name.
+        // A clean-up that took the lock first may have removed the name: it
+        // lets go of the lock only after that, so a file that still has its
+        // name now keeps it.
         struct stat mine {};
-        struct stat there {};
-        if (::fstat(created, &mine) != 0 || ::lstat(name.c_str(), &there) != 0 ||
-            mine.st_ino != there.st_ino || mine.st_dev != there.st_dev) {
+        if (::fstat(created, &mine) != 0 || mine.st_nlink == 0) {
             ::close(created);
             errno = EAGAIN;
             return false;
         }
-        path = name;
+        folder = inFolder;
+        name = tempName;
         fd = created;
         lock = ::dup(created);
         return true;
@@ -125,8 +129,8 @@ struct Temporary {
             ::close(fd);
             fd = -1;
         }
-        if (!path.empty()) {
-            ::unlink(path.c_str());
+        if (!name.empty()) {
+            ::unlinkat(folder, name.c_str(), 0);
         }
         release();
     }
@@ -207,10 +211,12 @@ std::vector<std::string> removeStaleTemporaries(const fs::path& folder) {
 }
 
 struct OutputFile::State {
-    std::string path; // as the caller named it, for messages
-    fs::path target;  // the file replaced: where a link leads
-    fs::path folder;
-    std::string finalName;
+    std::string path;        // as the caller named it, for messages
+    int dirFd = AT_FDCWD;    // name is relative to it
+    std::string name;        // the file replaced: where a link leads
+    std::string prefix;      // name's folder part, with its '/', or ""
+    std::string finalName;   // name's last part
+    std::string shownFolder; // the folder of the file, for messages
     struct stat old {};
     bool exists = false;
     const std::atomic<int>* stop = nullptr;
@@ -280,8 +286,7 @@ struct OutputFile::State {
         bool shortName = false; // the name that does not carry the final name
         int openErrno = 0;
         for (int attempt = 0; attempt < 100 && temporary.fd < 0; ++attempt) {
-            fs::path name = folder / temporaryName(finalName, shortName);
-            if (!temporary.create(name.string())) {
+            if (!temporary.create(dirFd, prefix + temporaryName(finalName, shortName))) {
                 openErrno = errno;
                 if (openErrno == ENAMETOOLONG && !shortName) {
                     shortName = true; // the final name fits; the short name fits too
@@ -293,12 +298,11 @@ struct OutputFile::State {
             }
         }
         if (temporary.fd < 0) {
-            std::error_code ec;
-            if (!folder.empty() && !fs::is_directory(folder, ec)) {
-                fail(path + ": the folder " + folder.string() + " does not exist");
+            if (openErrno == ENOENT) {
+                fail(path + ": the folder " + shownFolder + " does not exist");
             } else {
                 fail(path + ": cannot create a file in " +
-                     (folder.empty() ? "." : folder.string()) + ": " + std::strerror(openErrno));
+                     (shownFolder.empty() ? "." : shownFolder) + ": " + std::strerror(openErrno));
             }
             return false;
         }
@@ -341,57 +345,85 @@ OutputFile::OutputFile() = default;
 OutputFile::~OutputFile() = default;
 
 bool OutputFile::open(const std::string& path, const std::string& inputPath, std::string& error,
-                      const std::atomic<int>* stop) {
-    assert(state_ == nullptr && "an output file is opened once");
-    state_ = std::make_unique<State>();
-    State& s = *state_;
-    s.path = path;
-    s.stop = stop;
+                      const std::atomic<int>* stop, std::optional<std::uintmax_t> size) {
     // One look at the target tells what it is, whether it is there, and its
-    // permissions; a folder run asks this for every file it writes.
-    s.target = fs::path(path);
-    s.exists = ::lstat(s.target.c_str(), &s.old) == 0;
+    // permissions.
+    fs::path target(path);
+    struct stat old {};
+    bool exists = ::lstat(target.c_str(), &old) == 0;
     // Writing through a link keeps the link: the file it names is replaced.
-    if (s.exists && S_ISLNK(s.old.st_mode)) {
+    if (exists && S_ISLNK(old.st_mode)) {
         std::error_code ec;
-        fs::path resolved = fs::weakly_canonical(s.target, ec);
+        fs::path resolved = fs::weakly_canonical(target, ec);
         if (!ec) {
-            s.target = resolved;
+            target = resolved;
         }
-        s.exists = ::stat(s.target.c_str(), &s.old) == 0;
+        exists = ::stat(target.c_str(), &old) == 0;
     }
-    if (s.exists && !inputPath.empty()) {
+    if (exists && !inputPath.empty()) {
         struct stat input {};
-        if (::stat(inputPath.c_str(), &input) == 0 && input.st_dev == s.old.st_dev &&
-            input.st_ino == s.old.st_ino) {
+        if (::stat(inputPath.c_str(), &input) == 0 && input.st_dev == old.st_dev &&
+            input.st_ino == old.st_ino) {
             error = path + ": refusing to write over the input file " + inputPath;
             return false;
         }
     }
+    return start(AT_FDCWD, target.string(), path, exists ? &old : nullptr, error, stop, size);
+}
+
+bool OutputFile::openInFolder(int folder, const std::string& name, const std::string& shownPath,
+                              const struct stat* old, const FileIdentity* input,
+                              const std::string& inputPath, std::string& error,
+                              const std::atomic<int>* stop, std::optional<std::uintmax_t> size) {
+    if (old != nullptr && input != nullptr &&
+        static_cast<unsigned long long>(old->st_dev) == input->device &&
+        static_cast<unsigned long long>(old->st_ino) == input->inode) {
+        error = shownPath + ": refusing to write over the input file " + inputPath;
+        return false;
+    }
+    return start(folder, name, shownPath, old, error, stop, size);
+}
+
+bool OutputFile::start(int folder, const std::string& name, const std::string& shownPath,
+                       const struct stat* old, std::string& error, const std::atomic<int>* stop,
+                       std::optional<std::uintmax_t> size) {
+    assert(state_ == nullptr && "an output file is opened once");
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.path = shownPath;
+    s.stop = stop;
+    s.dirFd = folder;
+    s.name = name;
+    s.exists = old != nullptr;
+    if (old != nullptr) {
+        s.old = *old;
+    }
     if (s.exists && S_ISDIR(s.old.st_mode)) {
-        error = path + ": is a folder, not a file";
+        error = shownPath + ": is a folder, not a file";
         return false;
     }
-    if (s.target.filename().empty()) {
-        error = path + ": not a file name";
+    const std::size_t slash = name.rfind('/');
+    s.prefix = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    s.finalName = name.substr(s.prefix.size());
+    if (s.finalName.empty() || s.finalName == "." || s.finalName == "..") {
+        error = shownPath + ": not a file name";
         return false;
     }
-    s.folder = s.target.parent_path();
-    s.finalName = s.target.filename().string();
+    s.shownFolder = fs::path(shownPath).parent_path().string();
     if (s.exists && !S_ISREG(s.old.st_mode)) {
         // A pipe or a character device (/dev/null, a terminal) is written
         // into, as a shell's redirection would: put in place, a file would
         // take its place. A disk is not written over.
         if (S_ISBLK(s.old.st_mode)) {
-            error = path + ": is a block device, not a file";
+            error = shownPath + ": is a block device, not a file";
             return false;
         }
         // Not held up by a pipe that no one reads: that is said instead.
-        int fd = ::open(s.target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        int fd = ::openat(s.dirFd, s.name.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
-            error =
-                path + (errno == ENXIO ? std::string(": a pipe that no one reads")
-                                       : ": cannot write: " + std::string(std::strerror(errno)));
+            error = shownPath + (errno == ENXIO
+                                     ? std::string(": a pipe that no one reads")
+                                     : ": cannot write: " + std::string(std::strerror(errno)));
             return false;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -400,8 +432,10 @@ bool OutputFile::open(const std::string& path, const std::string& inputPath, std
         s.open = true;
         return true;
     }
-    if (s.exists) {
-        s.oldFd = ::open(s.target.c_str(), O_RDONLY | O_CLOEXEC);
+    // An old file of another size than the output's cannot hold its bytes.
+    if (s.exists && S_ISREG(s.old.st_mode) &&
+        (!size || *size == static_cast<std::uintmax_t>(s.old.st_size))) {
+        s.oldFd = ::openat(s.dirFd, s.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     }
     // Without an old file to compare with, a fault of the folder shows now,
     // before anything is made to be written.
@@ -424,7 +458,9 @@ void OutputFile::write(std::string_view bytes) {
         return;
     }
     if (s.oldFd >= 0) {
-        if (s.sameAsOld(bytes)) {
+        // Bytes past the old file's size (as it was looked at) are not its.
+        if (s.matched + bytes.size() <= static_cast<std::uintmax_t>(s.old.st_size) &&
+            s.sameAsOld(bytes)) {
             s.matched += bytes.size();
             return;
         }
@@ -440,16 +476,16 @@ bool OutputFile::commit(std::string& error) {
     State& s = *state_;
     s.open = false;
     if (s.oldFd >= 0 && !s.failed()) {
-        char more = 0;
-        ssize_t n = 0;
-        do {
-            n = ::read(s.oldFd, &more, 1);
-        } while (n < 0 && errno == EINTR);
-        if (n == 0) {
+        if (s.matched == static_cast<std::uintmax_t>(s.old.st_size)) {
             s.closeOld(); // the file there holds these bytes already
             return true;
         }
         s.startTemporary();
+    }
+    // A file that is replaced keeps its permissions; a new one has the
+    // creation mask's.
+    if (!s.failed() && s.exists && !s.direct) {
+        (void)::fchmod(s.temporary.fd, s.old.st_mode & 07777);
     }
     if (!s.failed() && !s.temporary.closeData()) {
         s.fail(s.path + ": cannot write: " + std::strerror(errno));
@@ -461,20 +497,12 @@ bool OutputFile::commit(std::string& error) {
         }
         return true;
     }
-    // A file that is replaced keeps its permissions; a new one has the
-    // creation mask's.
-    if (!s.failed() && s.exists) {
-        ::chmod(s.temporary.path.c_str(), s.old.st_mode & 07777);
-    }
     if (!s.failed() && stopRequested(s.stop)) {
         s.fail("interrupted");
     }
-    if (!s.failed()) {
-        std::error_code ec;
-        fs::rename(s.temporary.path, s.target, ec);
-        if (ec) {
-            s.fail(s.path + ": cannot write: " + ec.message());
-        }
+    if (!s.failed() &&
+        ::renameat(s.dirFd, s.temporary.name.c_str(), s.dirFd, s.name.c_str()) != 0) {
+        s.fail(s.path + ": cannot write: " + std::strerror(errno));
     }
     if (s.failed()) {
         error = s.error;
@@ -487,7 +515,20 @@ bool OutputFile::commit(std::string& error) {
 bool writeFileAtomic(const std::string& path, const std::string& data, const std::string& inputPath,
                      std::string& error, const std::atomic<int>* stop) {
     OutputFile file;
-    if (!file.open(path, inputPath, error, stop)) {
+    if (!file.open(path, inputPath, error, stop, data.size())) {
+        return false;
+    }
+    file.write(data);
+    return file.commit(error);
+}
+
+bool writeFileInFolder(int folder, const std::string& name, const std::string& shownPath,
+                       std::string_view data, const struct stat* old, const FileIdentity* input,
+                       const std::string& inputPath, std::string& error,
+                       const std::atomic<int>* stop) {
+    OutputFile file;
+    if (!file.openInFolder(folder, name, shownPath, old, input, inputPath, error, stop,
+                           data.size())) {
         return false;
     }
     file.write(data);

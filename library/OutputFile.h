@@ -4,11 +4,15 @@
 #include "TextSink.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct stat;
 
 namespace tarvex::lib {
 
@@ -25,6 +29,13 @@ namespace tarvex::lib {
 bool writeFileAtomic(const std::string& path, const std::string& data, const std::string& inputPath,
                      std::string& error, const std::atomic<int>* stop = nullptr);
 
+/// A file as the system knows it: two names with the same identity lead to
+/// one file.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+};
+
 /// A file written piece by piece, whole or not at all, as writeFileAtomic
 /// writes it: open, write the pieces, commit. Until the commit the file at
 /// path stays as it was; a file that is not committed (a fault, a stop, an
@@ -40,8 +51,21 @@ class OutputFile final : public TextSink {
 
     /// Checks path as writeFileAtomic does and gets ready to write. False,
     /// with error set, when it cannot be written; stop as for writeFileAtomic.
+    /// size, when known, is the output's: an old file of another size is not
+    /// read to compare.
     bool open(const std::string& path, const std::string& inputPath, std::string& error,
-              const std::atomic<int>* stop = nullptr);
+              const std::atomic<int>* stop = nullptr,
+              std::optional<std::uintmax_t> size = std::nullopt);
+    /// The same for the file name in the open folder folder (a descriptor,
+    /// or AT_FDCWD), for a caller that has looked at the file already: old
+    /// is what lstat says of it, or null when it is not there; it is no
+    /// symbolic link. Refuses to write over the file input (inputPath in the
+    /// message). shownPath names the file in messages.
+    bool openInFolder(int folder, const std::string& name, const std::string& shownPath,
+                      const struct stat* old, const FileIdentity* input,
+                      const std::string& inputPath, std::string& error,
+                      const std::atomic<int>* stop = nullptr,
+                      std::optional<std::uintmax_t> size = std::nullopt);
     /// The next bytes. After a fault the rest is dropped; commit tells.
     void write(std::string_view bytes) override;
     /// Puts the file in place. False, with error set (path included, or
@@ -49,9 +73,19 @@ class OutputFile final : public TextSink {
     bool commit(std::string& error);
 
   private:
+    bool start(int folder, const std::string& name, const std::string& shownPath,
+               const struct stat* old, std::string& error, const std::atomic<int>* stop,
+               std::optional<std::uintmax_t> size);
     struct State;
     std::unique_ptr<State> state_;
 };
+
+/// Writes data whole or not at all, as writeFileAtomic does, to the file name
+/// in an open folder (see OutputFile::openInFolder).
+bool writeFileInFolder(int folder, const std::string& name, const std::string& shownPath,
+                       std::string_view data, const struct stat* old, const FileIdentity* input,
+                       const std::string& inputPath, std::string& error,
+                       const std::atomic<int>* stop = nullptr);
 
 /// Writes data to the file at path (see writeFileAtomic), or to standard
 /// output when path is empty or "-". False, with error set (path included),

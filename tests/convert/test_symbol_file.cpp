@@ -61,6 +61,10 @@ TEST(SymbolFileTest, KindAndReason) {
         FileTest test = testSymbolFile(file.string());
         EXPECT_EQ(test.kind, c.kind) << test.reason;
         EXPECT_NE(test.reason.find(c.reason), std::string::npos) << test.reason;
+        // The same test of bytes read already gives the same answer.
+        FileTest ofBytes = testSymbolText(c.text);
+        EXPECT_EQ(ofBytes.kind, test.kind);
+        EXPECT_EQ(ofBytes.reason, test.reason);
     }
     EXPECT_EQ(testSymbolFile(temp.file("missing")).kind, FileKind::Unreadable);
     EXPECT_EQ(testSymbolFile(temp.path().string()).kind, FileKind::NotRegular);

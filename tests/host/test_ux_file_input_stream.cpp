@@ -30,8 +30,11 @@ class TempFile {
     static inline int counter_ = 0;
 };
 
-std::vector<std::string> readAll(const char* path) {
+/// The lines of the file at path, read from the file or from its bytes.
+std::vector<std::string> readAll(const char* path, const std::string* bytes = nullptr) {
     UxFileInputStream stream(path);
+    if (bytes != nullptr)
+        stream.useBytes(*bytes);
     EXPECT_TRUE(stream.open()) << path;
     std::vector<std::string> lines;
     std::string line;
@@ -62,7 +65,30 @@ TEST(UxFileInputStreamTest, LineEnds) {
     for (const auto& c : cases) {
         TempFile file(c.bytes);
         EXPECT_EQ(readAll(file.path()), c.lines) << c.name;
+        EXPECT_EQ(readAll("named only", &c.bytes), c.lines) << c.name << " (from its bytes)";
     }
+}
+
+// Bytes read already are handed out as the file's would be; the file at the
+// path, if any, is not opened, and a reopen starts again.
+TEST(UxFileInputStreamTest, BytesStandInForTheFile) {
+    TempFile file("on disk\n");
+    const std::string bytes = "in memory\r\nsecond";
+    UxFileInputStream stream(file.path());
+    stream.useBytes(bytes);
+    EXPECT_EQ(stream.getPath()->str(), file.path());
+    std::string line;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(stream.open());
+        ASSERT_TRUE(stream.readLine(line));
+        EXPECT_EQ(line, "in memory");
+        ASSERT_TRUE(stream.readLine(line));
+        EXPECT_EQ(line, "second");
+        EXPECT_FALSE(stream.readLine(line));
+    }
+    UxFileInputStream missing("/nonexistent/dir/file.sym");
+    missing.useBytes(bytes);
+    EXPECT_TRUE(missing.open());
 }
 
 TEST(UxFileInputStreamTest, CrlfAcrossABlockBoundary) {
@@ -144,19 +170,23 @@ TEST(UxFileInputStreamTest, LinesPastTheLimitAreRefused) {
          {},
          "line 1 is longer than 1 MB; not a symbol file"},
     };
-    for (const auto& c : cases) {
-        TempFile file(c.bytes);
-        UxFileInputStream stream(file.path());
-        ASSERT_TRUE(stream.open()) << c.name;
-        stream.setMaxLineBytes(c.limit);
-        Lines lines;
-        std::string line;
-        while (stream.readLine(line))
-            lines.push_back(line);
-        EXPECT_EQ(lines, c.lines) << c.name;
-        EXPECT_EQ(stream.hasError(), *c.error != '\0') << c.name;
-        EXPECT_EQ(stream.getErrorText().rfind(c.error, 0), 0u)
-            << c.name << ": " << stream.getErrorText();
-        EXPECT_FALSE(stream.readLine(line)) << c.name << ": reading stays stopped";
-    }
+    for (const auto& c : cases)
+        for (const bool fromBytes : {false, true}) {
+            SCOPED_TRACE(fromBytes ? "from its bytes" : "from the file");
+            TempFile file(c.bytes);
+            UxFileInputStream stream(file.path());
+            if (fromBytes)
+                stream.useBytes(c.bytes);
+            ASSERT_TRUE(stream.open()) << c.name;
+            stream.setMaxLineBytes(c.limit);
+            Lines lines;
+            std::string line;
+            while (stream.readLine(line))
+                lines.push_back(line);
+            EXPECT_EQ(lines, c.lines) << c.name;
+            EXPECT_EQ(stream.hasError(), *c.error != '\0') << c.name;
+            EXPECT_EQ(stream.getErrorText().rfind(c.error, 0), 0u)
+                << c.name << ": " << stream.getErrorText();
+            EXPECT_FALSE(stream.readLine(line)) << c.name << ": reading stays stopped";
+        }
 }

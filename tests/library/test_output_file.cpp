@@ -73,6 +73,60 @@ TEST(CliOutput, LeavesAFileThatHoldsTheSameBytes) {
     }
 }
 
+// A folder run writes relative to the output folder's descriptor, after one
+// look at the file: new, the same bytes (left alone), other bytes (replaced,
+// its permissions kept), the input itself (refused), a folder (refused).
+TEST(CliOutput, WritesInAnOpenFolder) {
+    clitest::TempDir dir;
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    clitest::writeFile(dir.file("same.1"), "same\n");
+    clitest::writeFile(dir.file("other.1"), "older\n");
+    fs::permissions(dir.file("other.1"), fs::perms::owner_read | fs::perms::owner_write);
+    clitest::writeFile(dir.file("input.1"), "V 51\nE\n");
+    fs::create_directory(dir.file("sub"));
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(dir.file("same.1"), long_ago);
+    struct stat input {};
+    ASSERT_EQ(::stat(dir.file("input.1").c_str(), &input), 0);
+    const FileIdentity inputId{static_cast<unsigned long long>(input.st_dev),
+                               static_cast<unsigned long long>(input.st_ino)};
+    struct Case {
+        const char* name;
+        bool ok;
+        const char* error; // a text the error holds
+    } cases[] = {
+        {"new.1", true, ""},           {"same.1", true, ""},
+        {"other.1", true, ""},         {"input.1", false, "refusing to write over the input"},
+        {"sub", false, "is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat old {};
+        const bool exists = ::fstatat(folder, c.name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+        const std::string before =
+            exists && S_ISREG(old.st_mode) ? clitest::readFile(dir.file(c.name)) : "";
+        const std::string data = c.name == std::string("same.1") ? "same\n" : "new bytes\n";
+        std::string error;
+        EXPECT_EQ(writeFileInFolder(folder, c.name, dir.file(c.name), data, exists ? &old : nullptr,
+                                    &inputId, dir.file("input.1"), error),
+                  c.ok)
+            << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        if (c.ok) {
+            EXPECT_EQ(clitest::readFile(dir.file(c.name)), data);
+        } else if (S_ISREG(old.st_mode)) {
+            EXPECT_EQ(clitest::readFile(dir.file(c.name)), before);
+        }
+    }
+    ::close(folder);
+    EXPECT_EQ(fs::last_write_time(dir.file("same.1")), long_ago);
+    EXPECT_EQ(fs::status(dir.file("other.1")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"input.1", "new.1", "other.1", "same.1", "sub"}));
+}
+
 TEST(CliOutput, RefusesToWriteOverTheInputHoweverItIsNamed) {
     clitest::TempDir dir;
     std::string input = dir.file("in.1");
