@@ -55,6 +55,27 @@ std::string shownPath(const std::string& shownRoot, const fs::path& rel) {
     return (fs::path(shownRoot) / rel).string();
 }
 
+/// Sorts relative paths as fs::path orders them (part by part), through keys
+/// that compare as plain strings: each '/' made the lowest byte, so that a
+/// part sorts before any longer part it begins. Comparing the paths
+/// themselves splits them again at every comparison.
+void sortPaths(std::vector<fs::path>& paths) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(paths.size());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        std::string key = paths[k].generic_string();
+        std::replace(key.begin(), key.end(), '/', '\0');
+        keys.emplace_back(std::move(key), k);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<fs::path> sorted;
+    sorted.reserve(paths.size());
+    for (const auto& key : keys) {
+        sorted.push_back(std::move(paths[key.second]));
+    }
+    paths = std::move(sorted);
+}
+
 bool stopRequested(const BatchOptions& options) {
     return options.stop != nullptr && options.stop->load(std::memory_order_relaxed) != 0;
 }
@@ -670,7 +691,7 @@ void walkLibrary(const fs::path& root, const std::string& shownRoot, LibraryWalk
             ec.clear();
         }
     }
-    std::sort(out.files.begin(), out.files.end());
+    sortPaths(out.files);
 }
 
 std::string formatSummary(const BatchSummary& s) {
@@ -774,10 +795,13 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
     }
     // Before any file of this run is written: what a killed run left in the
     // folders this run writes to goes, and the user hears of each file.
-    std::set<fs::path> outFolders{fs::path()};
-    for (const fs::path& file : walk.files) {
-        outFolders.insert(file.parent_path());
+    std::vector<fs::path> outFolders{fs::path()};
+    for (const std::unique_ptr<Folder>& folder : folders) {
+        if (!folder->rel.empty()) {
+            outFolders.push_back(folder->rel);
+        }
     }
+    sortPaths(outFolders);
     for (const fs::path& folder : outFolders) {
         for (const std::string& name : removeStaleTemporaries(outRoot / folder)) {
             if (events.note) {

@@ -362,6 +362,22 @@ TEST(BatchRun, WalkFollowsLinksOnlyInsideAndEndsOnCycles) {
     EXPECT_NE(walk.skippedLinks[0].text.find("leads out of the folder"), std::string::npos);
 }
 
+// Files come in the order of their paths, part by part: a folder's files
+// before those of a folder whose name it begins ("a/" before "a-b/").
+TEST(BatchRun, WalkListsFilesInPathOrder) {
+    TempDir temp;
+    fs::path lib = temp.path() / "lib";
+    const std::vector<std::string> names{"a/x.1", "a-b/y.1", "a/b/z.1", "a.1", "A/q.1", "a/b.1"};
+    for (const std::string& name : names) {
+        writeFile(lib / name, "V 51\n");
+    }
+    LibraryWalk walk;
+    walkLibrary(lib, "lib", walk);
+    std::vector<fs::path> expected(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(walk.files, expected);
+}
+
 // ---- The command, end to end.
 
 TEST(BatchCommand, ConvertOfAFolderReportsEachFailureAndASummary) {
