@@ -16,8 +16,8 @@ UxTreeNode::UxTreeNode(const char* name) {
 
 UxTreeNode::~UxTreeNode() {
     delete name_.load(std::memory_order_relaxed);
-    delete value_.load(std::memory_order_relaxed);
-    if (!children_ || children_->getSize() == 0)
+    std::unique_ptr<Extra> more(extra_.load(std::memory_order_relaxed));
+    if (more == nullptr || more->children.getSize() == 0)
         return;
     // Deleting with an explicit stack instead of recursively keeps the call
     // stack flat for a tree of any depth (settings come from files). Subtrees
@@ -28,9 +28,9 @@ UxTreeNode::~UxTreeNode() {
     std::vector<UxTreeNode*> path;
     UxTreeNode* node = this;
     for (;;) {
-        UxListOb* below = node->children_.get();
-        if (auto* child =
-                below != nullptr ? static_cast<UxTreeNode*>(below->detachHead()) : nullptr) {
+        Extra* below = node == this ? more.get() : node->extra_.load(std::memory_order_relaxed);
+        if (auto* child = below != nullptr ? static_cast<UxTreeNode*>(below->children.detachHead())
+                                           : nullptr) {
             path.push_back(node);
             node = child;
             continue;
@@ -61,13 +61,25 @@ UxString* UxTreeNode::getName() const {
     return name;
 }
 
+UxTreeNode::Extra& UxTreeNode::extra() const {
+    Extra* more = extra_.load(std::memory_order_acquire);
+    if (more != nullptr)
+        return *more;
+    auto fresh = std::make_unique<Extra>();
+    // Another thread may have made it first; then its part is the one.
+    if (extra_.compare_exchange_strong(more, fresh.get(), std::memory_order_acq_rel))
+        more = fresh.release();
+    return *more;
+}
+
 UxString* UxTreeNode::getNodeValue() const {
-    UxString* value = value_.load(std::memory_order_acquire);
+    std::atomic<UxString*>& slot = extra().value;
+    UxString* value = slot.load(std::memory_order_acquire);
     if (value != nullptr)
         return value;
     auto fresh = std::make_unique<UxString>();
     // Another thread may have made it first; then its string is the value.
-    if (value_.compare_exchange_strong(value, fresh.get(), std::memory_order_acq_rel))
+    if (slot.compare_exchange_strong(value, fresh.get(), std::memory_order_acq_rel))
         value = fresh.release();
     return value;
 }
@@ -92,11 +104,11 @@ void UxTreeNode::addChild(UxTreeNode* child, int /*mode*/, int position) {
 }
 
 bool UxTreeNode::deleteChild(UxTreeNode* child) {
-    return child != nullptr && children_ && children_->remove(child);
+    return child != nullptr && childList().remove(child);
 }
 
 int UxTreeNode::getChildCount() const {
-    return children_ ? children_->getSize() : 0;
+    return childList().getSize();
 }
 
 UxTreeNode* UxTreeNode::findChild(const char* name) const {
@@ -112,9 +124,9 @@ UxTreeNode* UxTreeNode::findChild(const char* name) const {
 }
 
 void UxTreeNode::initChildIter(UxPosition& pos) const {
-    (children_ ? *children_ : UxListOb::emptyList()).initPosition(&pos);
+    childList().initPosition(&pos);
 }
 
 UxTreeNode* UxTreeNode::getNextChild(UxPosition& pos) const {
-    return static_cast<UxTreeNode*>((children_ ? *children_ : UxListOb::emptyList()).getNext(&pos));
+    return static_cast<UxTreeNode*>(childList().getNext(&pos));
 }

@@ -45,7 +45,7 @@ class UxTreeNode : public UxObject {
         return ownChildren().addWithPlace(child);
     }
     /// Removes and deletes the child at place (from addChildWithPlace) in constant time.
-    void deleteChildAt(UxListOb::Place place) { children_->removeAt(place); }
+    void deleteChildAt(UxListOb::Place place) { ownChildren().removeAt(place); }
     int getChildCount() const;
     /// The first child with the given name (byte-exact), or null.
     UxTreeNode* findChild(const char* name) const;
@@ -55,14 +55,23 @@ class UxTreeNode : public UxObject {
     UxTreeNode* getNextChild(UxPosition& pos) const;
 
     /// The children in order, for modern C++ callers.
-    const UxListOb& children() const { return children_ ? *children_ : UxListOb::emptyList(); }
+    const UxListOb& children() const { return childList(); }
 
   private:
+    /// What few nodes of a symbol have: children and a value.
+    struct Extra {
+        UxListOb children{true};
+        std::atomic<UxString*> value{nullptr};
+        ~Extra() { delete value.load(std::memory_order_relaxed); }
+    };
+    /// The extra part, made on first use.
+    Extra& extra() const;
     /// The child list, made with the first child.
-    UxListOb& ownChildren() {
-        if (!children_)
-            children_ = std::make_unique<UxListOb>(true);
-        return *children_;
+    UxListOb& ownChildren() { return extra().children; }
+    /// The child list, or the shared empty list while there is none.
+    UxListOb& childList() const {
+        Extra* more = extra_.load(std::memory_order_acquire);
+        return more != nullptr ? more->children : UxListOb::emptyList();
     }
     /// The name's bytes, without making a string for a node that has none.
     std::string_view nameBytes() const {
@@ -75,15 +84,14 @@ class UxTreeNode : public UxObject {
     // atomic for the same reason as the value. A nameless node is 32 bytes
     // smaller, a named one 8 bytes larger.
     mutable std::atomic<UxString*> name_{nullptr};
-    // Most nodes (every object of a symbol) never get a value, so it is made
-    // on first use; atomic, because settings nodes are read from several threads.
-    // Kept for memory: with a string in every node, bench/ BM_LargeImport
-    // peaks at 19.8 times the input instead of 17.7 (BM_SameNameImport 24.6
-    // instead of 22.2); the times were level within the noise.
-    mutable std::atomic<UxString*> value_{nullptr};
     UxTreeNode* parent_ = nullptr;
     // Most nodes of a symbol (graphics, display attributes, properties) have
-    // no children, so the list is made with the first child: a node is 32
-    // bytes smaller without one.
-    std::unique_ptr<UxListOb> children_;
+    // neither children nor a value, so both are made together on first use;
+    // atomic, because settings nodes are read from several threads. A node
+    // without them is 8 bytes smaller than with a list pointer and a value
+    // pointer of its own, which puts the commonest objects of a symbol
+    // (properties, their display attributes, lines, pins) into a smaller
+    // allocation class: the large bench symbol's import peaked at 15.0 times
+    // the input with two pointers, at 14.2 with this.
+    mutable std::atomic<Extra*> extra_{nullptr};
 };
