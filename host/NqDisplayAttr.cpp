@@ -182,9 +182,9 @@ void NqPinShape::accept(NqDbObjectVisitor& visitor) {
 
 NqDisplayAttrSymbolPort::NqDisplayAttrSymbolPort(int hotX, int hotY, int nameX, int nameY,
                                                  int height, int justification, int rotation)
-    : hotSpot_(hotX, hotY), nameX_(nameX), nameY_(nameY), height_(height),
-      justification_(DomainFile, justification), rotation_(DomainFile, rotation),
-      shape_(new NqPinShape) {
+    : hotSpot_(hotX, hotY), justification_(DomainFile, justification),
+      rotation_(DomainFile, rotation), shape_(new NqPinShape), nameX_(nameX), nameY_(nameY),
+      height_(height) {
     addChild(shape_, 1, -1);
     shape_->setParent(this);
 }

@@ -195,16 +195,18 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     void accept(NqDbObjectVisitor& visitor) override;
 
   private:
+    // In this order the members leave no padding: 128 bytes, an allocation
+    // class below the 136 they took in the order of the constructor's arguments.
     NqPoint2D hotSpot_;
-    int nameX_, nameY_;
-    int height_;
     mutable UxJustification justification_;
     mutable UxRotation rotation_;
-    int side_ = 0;
     NqPinShape* shape_; // a child of this node
+    std::unique_ptr<NqDisplayAttrProperty> pinTypeDisplay_;
+    int nameX_, nameY_;
+    int height_;
+    int side_ = 0;
     int labelVisibility_ = 0;
     bool hasLabelVisibility_ = false;
     bool pinLowFlag_ = false;
     bool hasPinLowFlag_ = false;
-    std::unique_ptr<NqDisplayAttrProperty> pinTypeDisplay_;
 };
