@@ -57,12 +57,13 @@ class StdoutSink final : public lib::TextSink {
 } // namespace
 
 Expected<void> writeOutput(const std::string& path, const std::string& data,
-                           const std::vector<std::string>& inputs) {
+                           const std::vector<std::string>& inputs, const std::atomic<int>* stop) {
     if (std::optional<Error> refused = overAnInput(path, inputs)) {
         return *refused;
     }
     std::string error;
-    if (!lib::writeOutput(path, data, inputs.empty() ? std::string() : inputs.front(), error)) {
+    if (!lib::writeOutput(path, data, inputs.empty() ? std::string() : inputs.front(), error,
+                          stop)) {
         return Error{error};
     }
     return {};
@@ -70,7 +71,7 @@ Expected<void> writeOutput(const std::string& path, const std::string& data,
 
 Expected<void> writeOutput(const std::string& path,
                            const std::function<void(std::ostream&)>& produce,
-                           const std::vector<std::string>& inputs) {
+                           const std::vector<std::string>& inputs, const std::atomic<int>* stop) {
     if (std::optional<Error> refused = overAnInput(path, inputs)) {
         return *refused;
     }
@@ -87,7 +88,7 @@ Expected<void> writeOutput(const std::string& path,
         return {};
     }
     lib::OutputFile file;
-    if (!file.open(path, inputs.empty() ? std::string() : inputs.front(), error)) {
+    if (!file.open(path, inputs.empty() ? std::string() : inputs.front(), error, stop)) {
         return Error{error};
     }
     api::SinkBuffer buffer(file);
@@ -95,7 +96,7 @@ Expected<void> writeOutput(const std::string& path,
     produce(out); // an exception leaves the file as it was: file is not committed
     buffer.pass();
     if (!file.commit(error)) {
-        return Error{error};
+        return Error{error == "interrupted" ? path + ": not written: interrupted" : error};
     }
     return {};
 }

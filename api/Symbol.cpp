@@ -101,7 +101,7 @@ Expected<Symbol> readSymbolFile(const std::string& path, const ReadOptions& opti
     std::string error;
     // A pipe can be read only once: the import takes it as it comes.
     if (!ec && std::filesystem::is_fifo(status)) {
-        if (!lib::importSymbol(path, options.ignore, loaded, error)) {
+        if (!lib::importSymbol(path, options.ignore, loaded, error, {}, nullptr, options.stop)) {
             return Error{error};
         }
         return makeSymbol(std::move(loaded), path);
@@ -117,7 +117,11 @@ Expected<Symbol> readSymbolFile(const std::string& path, const ReadOptions& opti
     // or the test refuses the file, the test of the whole file says why, as
     // it would have before the import.
     lib::SymbolFileTest test;
-    const bool imported = lib::importSymbol(path, options.ignore, loaded, error, {}, &test);
+    const bool imported =
+        lib::importSymbol(path, options.ignore, loaded, error, {}, &test, options.stop);
+    if (!imported && options.stop != nullptr && options.stop->load() != 0) {
+        return Error{error}; // stopped: no time for a second look at the file
+    }
     if (!imported || test.finish().kind != lib::FileKind::Symbol) {
         lib::FileTest whole = lib::testSymbolFile(path);
         if (whole.kind != lib::FileKind::Symbol) {
@@ -185,7 +189,8 @@ Expected<Symbol> readSymbolText(std::string_view text, const std::string& name,
     }
     lib::LoadedSymbol loaded;
     std::string error;
-    if (!lib::importSymbol(file.path(), options.ignore, loaded, error, cellNameOf(name))) {
+    if (!lib::importSymbol(file.path(), options.ignore, loaded, error, cellNameOf(name), nullptr,
+                           options.stop)) {
         if (error.starts_with(file.path())) {
             error.replace(0, file.path().size(), name);
         }

@@ -29,9 +29,12 @@ Expected<PinTable> PinTable::load(const std::string& path) {
 std::string writeViewLogic(Symbol& symbol, const ViewLogicOptions& options) {
     useBuiltInSettingsUnlessSet();
     lib::LoadedSymbol& loaded = symbol.impl().loaded;
-    return lib::exportSymbol(*loaded.symbol,
-                             options.pinTable ? &options.pinTable->impl().table : nullptr,
-                             *loaded.status);
+    loaded.status->setStopFlag(options.stop);
+    std::string text = lib::exportSymbol(
+        *loaded.symbol, options.pinTable ? &options.pinTable->impl().table : nullptr,
+        *loaded.status);
+    loaded.status->setStopFlag(nullptr);
+    return text;
 }
 
 } // namespace tarvex

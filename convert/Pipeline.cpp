@@ -81,7 +81,7 @@ class TestedImport : public TarvexToDM {
 /// bytes is given.
 bool importFrom(const std::string& path, const std::string_view* bytes,
                 const std::vector<std::string>& ignore, LoadedSymbol& out, std::string& error,
-                const std::string& cellName, SymbolFileTest* test) {
+                const std::string& cellName, SymbolFileTest* test, const std::atomic<int>* stop) {
     std::error_code ec;
     if (bytes == nullptr && fs::is_directory(path, ec)) {
         error = path + ": is a folder, not a file";
@@ -93,6 +93,7 @@ bool importFrom(const std::string& path, const std::string_view* bytes,
     auto* symbol = new NqSymbol(name.c_str());
     cell->addChild(symbol, 1, -1);
     auto status = std::make_unique<UxStatus>();
+    status->setStopFlag(stop);
     {
         NqLibDMPI dmpi(symbol);
         UxListString ignoreList(true);
@@ -124,6 +125,13 @@ bool importFrom(const std::string& path, const std::string_view* bytes,
         translator.parse();
         translator.close();
     }
+    // The symbol outlives the caller's flag; whoever walks it sets its own.
+    status->setStopFlag(nullptr);
+    // Stopped late (assembling the pins, say), the symbol may be unfinished.
+    if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) {
+        error = path + ": " + UxStatus::kInterrupted;
+        return false;
+    }
     if (status->isFailed()) {
         const std::string& why = status->getFailureReason();
         error = path + ": " + (why.empty() ? std::string("cannot read the file") : why);
@@ -140,14 +148,14 @@ bool importFrom(const std::string& path, const std::string_view* bytes,
 
 bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
                   LoadedSymbol& out, std::string& error, const std::string& cellName,
-                  SymbolFileTest* test) {
-    return importFrom(path, nullptr, ignore, out, error, cellName, test);
+                  SymbolFileTest* test, const std::atomic<int>* stop) {
+    return importFrom(path, nullptr, ignore, out, error, cellName, test, stop);
 }
 
 bool importSymbolText(const std::string& path, std::string_view bytes,
                       const std::vector<std::string>& ignore, LoadedSymbol& out, std::string& error,
-                      const std::string& cellName) {
-    return importFrom(path, &bytes, ignore, out, error, cellName, nullptr);
+                      const std::string& cellName, const std::atomic<int>* stop) {
+    return importFrom(path, &bytes, ignore, out, error, cellName, nullptr, stop);
 }
 
 std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status) {
@@ -160,6 +168,9 @@ std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& 
         reportBusNumbersMismatch(*bus, status);
     }
     std::string text;
+    if (status.stopRequested()) {
+        return text; // the walk may have ended early: a part would pass for the whole
+    }
     const UxListString* lines = writer.getAsStrList();
     assert(lines != nullptr);
     std::size_t size = 0;

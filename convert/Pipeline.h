@@ -6,6 +6,7 @@
 #include "UxStatus.h"
 #include "UxTableEx.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,20 +39,26 @@ std::string cellNameOf(const std::string& path);
 /// stops as soon as it has decided that the file is not a symbol file: after
 /// an import that succeeded, test->finish() tells what the file is without
 /// reading it again.
+/// When stop is given and becomes non-zero while the file is read, reading
+/// ends within a few thousand lines and the result is false with error
+/// "PATH: interrupted".
 bool importSymbol(const std::string& path, const std::vector<std::string>& ignore,
                   LoadedSymbol& out, std::string& error, const std::string& cellName = {},
-                  SymbolFileTest* test = nullptr);
+                  SymbolFileTest* test = nullptr, const std::atomic<int>* stop = nullptr);
 
 /// Imports a symbol file as importSymbol does, from bytes that the caller has
 /// read from it already (not copied; they must outlive the call): path names
-/// the file in messages and gives the cell name unless cellName does.
+/// the file in messages and gives the cell name unless cellName does; stop
+/// as for importSymbol.
 bool importSymbolText(const std::string& path, std::string_view bytes,
                       const std::vector<std::string>& ignore, LoadedSymbol& out, std::string& error,
-                      const std::string& cellName = {});
+                      const std::string& cellName = {}, const std::atomic<int>* stop = nullptr);
 
 /// The ViewLogic file of symbol, every line followed by a line feed. Pin
 /// numbers come from pinTable, or, when it is null, from the ports' "$PN"
-/// properties.
+/// properties. When status has a stop flag (UxStatus::setStopFlag) that is
+/// set by the end of the walk, the walk may have ended early and the result
+/// is empty.
 std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status);
 
 } // namespace tarvex::lib

@@ -110,9 +110,14 @@ NqDbObject* asDbObject(UxTreeNode* child) {
 } // namespace
 
 void NqDbObject::acceptChildren(NqDbObjectVisitor& visitor) {
+    UxStatus* status = visitor.getStatus();
     UxPosition pos;
     initChildIter(pos);
     while (UxTreeNode* child = getNextChild(pos)) {
+        // A walk asked to stop visits nothing more; whoever asked knows that
+        // its result is incomplete.
+        if (status != nullptr && status->stopRequested())
+            return;
         if (NqDbObject* object = asDbObject(child))
             object->accept(visitor);
         else if (uxIsExactly<NqProperty>(*child))

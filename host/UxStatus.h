@@ -4,6 +4,7 @@
 #include "UxObject.h"
 #include "UxString.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +63,22 @@ class UxStatus : public UxObject {
     const UxMessage* getMessage(int k) const;
     const std::vector<std::unique_ptr<UxMessage>>& messages() const { return messages_; }
 
+    /// A flag (not owned) that a caller, a signal handler say, sets non-zero
+    /// to ask a long operation to end early: the line parser looks at it
+    /// every few thousand lines and then ends with the status failed for the
+    /// reason kInterrupted; the walk of a symbol (NqDbObject::accept) looks
+    /// at it before each child and then visits nothing more. Null (the
+    /// default) asks nothing.
+    void setStopFlag(const std::atomic<int>* stop) { stop_ = stop; }
+    bool stopRequested() const {
+        return stop_ != nullptr && stop_->load(std::memory_order_relaxed) != 0;
+    }
+    /// The failure reason of an operation that ended early on the stop flag.
+    static constexpr const char* kInterrupted = "interrupted";
+
   private:
     std::vector<std::unique_ptr<UxMessage>> messages_;
     bool failed_ = false;
     std::string failureReason_;
+    const std::atomic<int>* stop_ = nullptr;
 };

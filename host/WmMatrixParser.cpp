@@ -227,9 +227,21 @@ UxStatus* WmMatrixParser::parse() {
         processRow(&row_, status);
     };
 
+    // Often enough that a stop takes effect within milliseconds, rarely
+    // enough that its cost does not show.
+    constexpr int kStopCheckLines = 4096;
+    int untilStopCheck = kStopCheckLines;
     while (inputStream->readLine(physical)) {
         if (physicalLine < INT_MAX)
             ++physicalLine;
+        if (--untilStopCheck == 0) {
+            untilStopCheck = kStopCheckLines;
+            if (status != nullptr && status->stopRequested()) {
+                failure = UxStatus::kInterrupted;
+                havePending = false;
+                break;
+            }
+        }
         if (havePending && !prefix.empty() && physical.starts_with(prefix)) {
             std::size_t from = prefix.size();
             if (from < physical.size() && physical[from] == ' ')

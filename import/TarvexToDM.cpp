@@ -680,7 +680,16 @@ void TarvexToDM::addPortsToSymbol() {
     auto first = pins.end();
     while (first != pins.begin() && !static_cast<TarvexPin*>(*std::prev(first))->assembled)
         --first;
+    // Assembling a very large symbol's pins takes long enough that a stop
+    // request must be heard here too; the caller drops the unfinished symbol.
+    const UxStatus* parseStatus = getStatus();
+    std::size_t untilStopCheck = 1024;
     for (auto it = first; it != pins.end(); ++it) {
+        if (--untilStopCheck == 0) {
+            untilStopCheck = 1024;
+            if (parseStatus != nullptr && parseStatus->stopRequested())
+                break;
+        }
         currentPin = static_cast<TarvexPin*>(*it);
         assemblePin(*currentPin, bases);
         currentPin->assembled = true;

@@ -86,15 +86,24 @@ bool convertOne(const std::string& inputPath, const std::string_view* bytes,
                 const BatchOptions& options, const UxTableEx* pinTable, BatchItem& item,
                 std::string& data, kicad::Symbol& kicadSymbol, std::string& error) {
     LoadedSymbol symbol;
-    if (bytes != nullptr ? !importSymbolText(inputPath, *bytes, options.ignore, symbol, error)
-                         : !importSymbol(inputPath, options.ignore, symbol, error)) {
+    // A large file notices a stop while it is read and while it is written,
+    // not only once it is done.
+    if (bytes != nullptr
+            ? !importSymbolText(inputPath, *bytes, options.ignore, symbol, error, {}, options.stop)
+            : !importSymbol(inputPath, options.ignore, symbol, error, {}, nullptr, options.stop)) {
+        return false;
+    }
+    if (stopRequested(options)) {
+        error = "interrupted";
         return false;
     }
     item.pins = countPins(*symbol.symbol);
     switch (options.format) {
     case BatchFormat::ViewLogic:
         // The export's warnings join the import's, as for a single file.
+        symbol.status->setStopFlag(options.stop);
         data = exportSymbol(*symbol.symbol, pinTable, *symbol.status);
+        symbol.status->setStopFlag(nullptr);
         break;
     case BatchFormat::Json:
         // The same text as `tarvex import FILE` writes.

@@ -536,9 +536,15 @@ bool writeFileInFolder(int folder, const std::string& name, const std::string& s
 }
 
 bool writeOutput(const std::string& path, const std::string& data, const std::string& inputPath,
-                 std::string& error) {
+                 std::string& error, const std::atomic<int>* stop) {
     if (!path.empty() && path != "-") {
-        return writeFileAtomic(path, data, inputPath, error);
+        if (!writeFileAtomic(path, data, inputPath, error, stop)) {
+            if (error == "interrupted") {
+                error = path + ": not written: interrupted";
+            }
+            return false;
+        }
+        return true;
     }
     if ((!data.empty() && std::fwrite(data.data(), 1, data.size(), stdout) != data.size()) ||
         std::fflush(stdout) != 0) {

@@ -87,11 +87,11 @@ bool writeFileInFolder(int folder, const std::string& name, const std::string& s
                        const std::string& inputPath, std::string& error,
                        const std::atomic<int>* stop = nullptr);
 
-/// Writes data to the file at path (see writeFileAtomic), or to standard
-/// output when path is empty or "-". False, with error set (path included),
-/// on failure.
+/// Writes data to the file at path (see writeFileAtomic, stop included), or
+/// to standard output when path is empty or "-". False, with error set (path
+/// included), on failure.
 bool writeOutput(const std::string& path, const std::string& data, const std::string& inputPath,
-                 std::string& error);
+                 std::string& error, const std::atomic<int>* stop = nullptr);
 
 /// True when name (a file name, no folder) is one that writeFileAtomic gives
 /// the file it writes before the rename, or that earlier versions gave it

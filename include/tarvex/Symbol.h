@@ -5,6 +5,7 @@
 #include "tarvex/Error.h"
 #include "tarvex/Export.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ class TARVEX_PUBLIC Symbol {
 struct ReadOptions {
     /// Body properties left out, by name.
     std::vector<std::string> ignore;
+    /// When given and it becomes non-zero (a signal handler may set it)
+    /// while the file is read, reading ends within a few thousand lines and
+    /// the result is a failure: "PATH: interrupted".
+    const std::atomic<int>* stop = nullptr;
 };
 
 /// Reads the ViewLogic symbol file at path. Fails when the file cannot be

@@ -5,6 +5,7 @@
 #include "tarvex/Export.h"
 #include "tarvex/Symbol.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,10 @@ class TARVEX_PUBLIC PinTable {
 struct ViewLogicOptions {
     /// The pin numbers to write; when null, each pin's own "$PN" number.
     const PinTable* pinTable = nullptr;
+    /// When given and it becomes non-zero (a signal handler may set it)
+    /// before the text is complete, the writing ends early and the result is
+    /// empty; the symbol's messages may hold some of the writing's warnings.
+    const std::atomic<int>* stop = nullptr;
 };
 
 /// The ViewLogic symbol file of symbol, every line followed by a line feed.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace tarvex::lib;
 
 TEST(CliPipeline, CellNameIsTheFileNameWithoutVersion) {
@@ -80,4 +82,37 @@ TEST(CliPipeline, ImportedSymbolLivesInItsCell) {
     UxStatus status;
     std::string text = exportSymbol(*symbol.symbol, nullptr, status);
     EXPECT_EQ(text.substr(0, 25), "V 51\nK resistor resistor\n");
+}
+
+// A stop request (a signal, say) makes the import fail as interrupted rather
+// than hand back part of a symbol, and the export give nothing rather than
+// part of a file; without one both do their whole work.
+TEST(CliPipeline, AStopRequestGivesNoPartOfASymbolOrAFile) {
+    clitest::SettingsGuard guard;
+    std::string error;
+    ASSERT_TRUE(applySettings("", error)) << error;
+    clitest::TempDir dir;
+    std::string text = "V 51\nK 1 MANY\nY 1\nD 0 0 100 60000\nZ 0\n";
+    for (int k = 1; k <= 3000; ++k) {
+        const std::string y = std::to_string(20 * k);
+        text += "P " + std::to_string(k) + " 0 " + y + " 20 " + y + " 0 2 0\nL 25 " + y +
+                " 8 0 2 0 1 0 P" + std::to_string(k) + "\n";
+    }
+    const std::string path = dir.file("many.1");
+    clitest::writeFile(path, text + "E\n");
+
+    std::atomic<int> stop{2};
+    LoadedSymbol stopped;
+    EXPECT_FALSE(importSymbol(path, {}, stopped, error, {}, nullptr, &stop));
+    EXPECT_EQ(error, path + ": interrupted");
+    EXPECT_EQ(stopped.symbol, nullptr);
+
+    std::atomic<int> none{0};
+    LoadedSymbol symbol;
+    ASSERT_TRUE(importSymbol(path, {}, symbol, error, {}, nullptr, &none)) << error;
+    UxStatus status;
+    status.setStopFlag(&stop);
+    EXPECT_EQ(exportSymbol(*symbol.symbol, nullptr, status), "");
+    status.setStopFlag(&none);
+    EXPECT_EQ(exportSymbol(*symbol.symbol, nullptr, status).substr(0, 17), "V 51\nK many many\n");
 }

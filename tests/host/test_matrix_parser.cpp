@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -312,6 +313,33 @@ TEST(WmMatrixParserTest, ReadErrorFailsTheParse) {
     parser.parse();
     EXPECT_TRUE(status.isFailed());
     EXPECT_TRUE(parser.rows.empty());
+}
+
+// A stop request ends a parse within a few thousand lines, and the status
+// says why, so that the lines read are not taken for the whole file.
+TEST(WmMatrixParserTest, AStopRequestEndsTheParseEarly) {
+    std::string text;
+    for (int k = 0; k < 20000; ++k)
+        text += "V " + std::to_string(k) + "\n";
+    TempFile file(text);
+    for (int stop : {0, 15}) {
+        SCOPED_TRACE(stop);
+        RecordingParser parser(file.path(), recordRows, true);
+        std::atomic<int> flag{stop};
+        UxStatus status;
+        status.setStopFlag(&flag);
+        parser.init(&status);
+        parser.parse();
+        parser.close();
+        if (stop == 0) {
+            EXPECT_EQ(parser.rows.size(), 20000u);
+            EXPECT_FALSE(status.isFailed());
+        } else {
+            EXPECT_LT(parser.rows.size(), 5000u);
+            EXPECT_TRUE(status.isFailed());
+            EXPECT_EQ(status.getFailureReason(), UxStatus::kInterrupted);
+        }
+    }
 }
 
 TEST(WmMatrixParserTest, ParseBeforeInitDoesNothing) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -131,6 +132,41 @@ TEST(NqWalk, VisitsEveryNodeStartFirstAndChildrenInCreationOrder) {
         "-NqSymbol",
     };
     EXPECT_EQ(walk(symbol), expected);
+}
+
+// A walk asked to stop (a signal, say) visits no further child; the visits
+// already begun are closed, so the visitor sees a whole, shorter tree.
+TEST(NqWalk, AStopRequestEndsTheWalkBeforeTheNextChild) {
+    NqSymbol symbol("S");
+    NqLibDMPI dmpi(&symbol);
+    for (int k = 0; k < 3; ++k)
+        dmpi.addLine(0, k, 10, k, 2, 0, 0, DomainFile, nullptr, false, nullptr, 0);
+
+    // Asks to stop when the second line is done.
+    class StoppingRecorder : public Recorder {
+      public:
+        std::atomic<int> stop{0};
+        UxStatus* visitNqLine2D(NqLine2D* line) override {
+            Recorder::visitNqLine2D(line);
+            if (++lines == 2)
+                stop.store(2);
+            return getStatus();
+        }
+        int lines = 0;
+    } recorder;
+    recorder.getStatus()->setStopFlag(&recorder.stop);
+    symbol.accept(recorder);
+    const std::vector<std::string> expected = {
+        "+NqSymbol",
+        "+NqDisplayAttrSymbol",
+        "-NqDisplayAttrSymbol",
+        "+NqLine2D",
+        "-NqLine2D",
+        "+NqLine2D",
+        "-NqLine2D",
+        "-NqSymbol",
+    };
+    EXPECT_EQ(recorder.log, expected);
 }
 
 TEST(NqWalk, PinWithoutLineStillVisitsItsShape) {

@@ -1,5 +1,6 @@
 // Folder runs that must lose nothing: interrupted by a signal, killed and run
 // again, or faced with names at the length limit.
+#include "ChildProcess.h"
 #include "CliTestSupport.h"
 #include "OutputFile.h"
 
@@ -9,20 +10,22 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using clitest::readFile;
+using clitest::startTarvex;
 using clitest::TempDir;
 using clitest::writeFile;
 
@@ -56,27 +59,6 @@ std::size_t filesBelow(const fs::path& folder) {
         count += entry.is_regular_file() ? 1 : 0;
     }
     return count;
-}
-
-/// The built program, started with args and its standard error in errPath.
-pid_t startTarvex(const std::vector<std::string>& args, const std::string& errPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all{TARVEX_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int failed = posix_spawn(&pid, TARVEX_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return failed == 0 ? pid : -1;
 }
 
 /// Waits until folder holds at least count files, or pid has ended; false
@@ -164,6 +146,73 @@ TEST(BatchInterrupt, ASignalStopsTheRunCleanly) {
             }
         }
     }
+}
+
+/// CPU seconds pid has used so far, from /proc (in clock ticks).
+double cpuSecondsSoFar(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which is in parentheses: utime
+    // and stime are the 12th and 13th of them.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int k = 1; k <= 13 && fields >> field; ++k) {
+        ticks += k >= 12 ? std::stoll(field) : 0;
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+/// Waits for pid to end: its wait status and the CPU seconds it used in all.
+std::pair<int, double> waitWithCpu(pid_t pid) {
+    int status = 0;
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) != pid) {
+    }
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return {status, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// A large file in flight when the signal comes is dropped where it stands
+// instead of being converted to the end first: after the signal the run uses
+// a small part of the time the whole file takes. The test stops the run
+// once it has read the file, so the signal meets it at work on it.
+TEST(BatchInterrupt, AFileInFlightIsDroppedWhereItStands) {
+    TempDir temp;
+    fs::path lib = temp.path() / "lib";
+    const std::string big = symbolText(60000);
+    writeFile(lib / "big.1", big);
+    const std::string errPath = temp.file("err");
+    auto run = [&](const std::string& name) {
+        return startTarvex(
+            {"convert", lib.string(), "-o", (temp.path() / name).string(), "-j", "1"}, errPath);
+    };
+    pid_t pid = run("whole");
+    ASSERT_GT(pid, 0);
+    auto [wholeStatus, whole] = waitWithCpu(pid);
+    ASSERT_TRUE(WIFEXITED(wholeStatus) && WEXITSTATUS(wholeStatus) == 0) << readFile(errPath);
+
+    pid = run("stopped");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(clitest::waitUntilCatching(pid, {SIGINT, SIGTERM}));
+    // Once the run has read as much as the file holds, the file is in hand.
+    while (clitest::bytesRead(pid) >= 0 &&
+           clitest::bytesRead(pid) < static_cast<long long>(big.size())) {
+    }
+    int status = 0;
+    ASSERT_TRUE(clitest::freeze(pid, &status)) << "ended first: " << readFile(errPath);
+    const double before = cpuSecondsSoFar(pid);
+    clitest::interruptFrozen(pid, SIGINT);
+    auto [stoppedStatus, total] = waitWithCpu(pid);
+    const std::string err = readFile(errPath);
+    ASSERT_TRUE(WIFEXITED(stoppedStatus)) << err;
+    EXPECT_EQ(WEXITSTATUS(stoppedStatus), 130) << err;
+    EXPECT_NE(err.find("interrupted: 1 files not done"), std::string::npos) << err;
+    EXPECT_TRUE(temporariesBelow(temp.path() / "stopped").empty());
+    // Far from done with the file when the signal came.
+    EXPECT_LT(before, whole / 2);
+    EXPECT_LT(total - before, whole / 3)
+        << "whole run " << whole << " s; " << before << " s, then " << total - before << " s";
 }
 
 // A run killed outright leaves what it was writing; the next run into the

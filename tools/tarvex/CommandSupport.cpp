@@ -19,40 +19,49 @@ namespace tarvex::cli {
 
 namespace {
 
-// The signal that asked a folder run to stop, or 0.
+// The signal that asked the run to stop, or 0.
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+// How many StopOnSignals live (on the main thread).
+int catching = 0;
 
 extern "C" void onStopSignal(int signal) {
     stopSignal.store(signal);
 }
 
-/// While it lives, SIGINT and SIGTERM ask the folder run to stop (it then
-/// cleans up and reports) instead of killing the process. A second signal
-/// kills at once: the handler is reset when it runs, and the next run
-/// removes what that leaves.
-class StopOnSignals {
-  public:
-    StopOnSignals() {
-        stopSignal.store(0);
-        struct sigaction action {};
-        action.sa_handler = onStopSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_RESTART;
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
+} // namespace
+
+StopOnSignals::StopOnSignals() {
+    if (catching++ > 0) {
+        return; // the outer one catches them already
     }
-    ~StopOnSignals() {
+    stopSignal.store(0);
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // A second signal ends the process at once; the next run removes what
+    // that leaves.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+    owner_ = true;
+}
+
+StopOnSignals::~StopOnSignals() {
+    --catching;
+    if (owner_) {
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
     }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
+}
 
-  private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
+const std::atomic<int>* stopFlag() {
+    return catching > 0 ? &stopSignal : nullptr;
+}
+
+int stoppedBy() {
+    return catching > 0 ? stopSignal.load() : 0;
+}
 
 std::string signalName(int signal) {
     switch (signal) {
@@ -65,7 +74,23 @@ std::string signalName(int signal) {
     }
 }
 
-} // namespace
+int reportStopped(const std::string& output) {
+    std::error_code ec;
+    std::string line =
+        "tarvex: stopped by " + signalName(stoppedBy()) + ": " + output + " not written" +
+        (std::filesystem::exists(output, ec) ? " (it is left as it was)" : "") + "\n";
+    // Said even under --quiet: the user should know what was not done.
+    std::fputs(line.c_str(), stderr);
+    return 128 + stoppedBy();
+}
+
+int failureExit() {
+    return stoppedBy() != 0 ? 128 + stoppedBy() : ExitFailed;
+}
+
+bool writesFile(const std::string& output) {
+    return !output.empty() && output != "-";
+}
 
 void addSettingsOption(CLI::App& cmd, std::string& path) {
     cmd.add_option("--settings", path,
@@ -192,12 +217,10 @@ int runFolder(const char* command, const LibraryOptions& library, const Run& run
     };
     events.step = [&] { progress->step(); };
 
+    StopOnSignals signals;
     LibraryOptions stoppable = library;
-    stoppable.stop = &stopSignal;
-    Expected<LibrarySummary> done = [&] {
-        StopOnSignals signals;
-        return convertLibrary(stoppable, events);
-    }();
+    stoppable.stop = stopFlag();
+    Expected<LibrarySummary> done = convertLibrary(stoppable, events);
     if (!done) {
         printError(done.error().message);
         return done.error().kind == Error::Refused ? ExitUsage : ExitFailed;
@@ -223,22 +246,42 @@ int runFolder(const char* command, const LibraryOptions& library, const Run& run
 
 int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs, const Run& run,
             const SymbolOutput& produce) {
+    // Only a run that writes a file has something to clean up.
+    std::optional<StopOnSignals> signals;
+    if (writesFile(options.output)) {
+        signals.emplace();
+    }
     ReadOptions read;
     read.ignore = options.ignore;
+    read.stop = stopFlag();
     Expected<Symbol> symbol = readSymbolFile(options.input, read);
+    if (stoppedBy() != 0) {
+        return reportStopped(options.output);
+    }
     if (!symbol) {
         printError(symbol.error().message);
         return ExitFailed;
     }
     std::string text = produce(*symbol);
+    if (stoppedBy() != 0) {
+        return reportStopped(options.output);
+    }
     return reportAndWrite(run, options.input, symbol->messages(), text, options.output, inputs);
 }
 
 int runFileStreamed(const SymbolOptions& options, const std::vector<std::string>& inputs,
                     const Run& run, const SymbolStream& produce) {
+    std::optional<StopOnSignals> signals;
+    if (writesFile(options.output)) {
+        signals.emplace();
+    }
     ReadOptions read;
     read.ignore = options.ignore;
+    read.stop = stopFlag();
     Expected<Symbol> symbol = readSymbolFile(options.input, read);
+    if (stoppedBy() != 0) {
+        return reportStopped(options.output);
+    }
     if (!symbol) {
         printError(symbol.error().message);
         return ExitFailed;
@@ -247,7 +290,10 @@ int runFileStreamed(const SymbolOptions& options, const std::vector<std::string>
         return ExitFailed;
     }
     Expected<void> written = writeOutput(
-        options.output, [&](std::ostream& out) { produce(*symbol, out); }, inputs);
+        options.output, [&](std::ostream& out) { produce(*symbol, out); }, inputs, stopFlag());
+    if (stoppedBy() != 0) {
+        return reportStopped(options.output);
+    }
     if (!written) {
         printError(written.error().message);
         return ExitFailed;
@@ -258,10 +304,10 @@ int runFileStreamed(const SymbolOptions& options, const std::vector<std::string>
 int reportAndWrite(const Run& run, const std::string& input, const std::vector<Message>& messages,
                    const std::string& text, const std::string& outputPath,
                    const std::vector<std::string>& inputs) {
-    if (!reportMessages(run, input, messages) || !writeResult(outputPath, text, inputs)) {
+    if (!reportMessages(run, input, messages)) {
         return ExitFailed;
     }
-    return ExitOk;
+    return writeResult(outputPath, text, inputs) ? ExitOk : failureExit();
 }
 
 void addKicadScaleOption(CLI::App& cmd, double& scale) {
@@ -287,6 +333,9 @@ int writeKicadResult(const Run& run, const std::string& input, Symbol& symbol,
                      const KicadOptions& options, const std::string& outputPath,
                      const std::vector<std::string>& inputs) {
     Expected<std::string> text = writeKicad(symbol, options);
+    if (stoppedBy() != 0) {
+        return reportStopped(outputPath);
+    }
     if (!text) {
         reportMessages(run, input, symbol.messages());
         printError(text.error().message);
@@ -297,9 +346,17 @@ int writeKicadResult(const Run& run, const std::string& input, Symbol& symbol,
 
 int runFileKicad(const SymbolOptions& options, const std::vector<std::string>& inputs,
                  const Run& run, const KicadOptions& kicad) {
+    std::optional<StopOnSignals> signals;
+    if (writesFile(options.output)) {
+        signals.emplace();
+    }
     ReadOptions read;
     read.ignore = options.ignore;
+    read.stop = stopFlag();
     Expected<Symbol> symbol = readSymbolFile(options.input, read);
+    if (stoppedBy() != 0) {
+        return reportStopped(options.output);
+    }
     if (!symbol) {
         printError(symbol.error().message);
         return ExitFailed;
@@ -370,9 +427,13 @@ bool reportMessages(const Run& run, const std::string& file, const std::vector<M
 
 bool writeResult(const std::string& outputPath, const std::string& data,
                  const std::vector<std::string>& inputs) {
-    Expected<void> written = writeOutput(outputPath, data, inputs);
+    Expected<void> written = writeOutput(outputPath, data, inputs, stopFlag());
     if (!written) {
-        printError(written.error().message);
+        if (stoppedBy() != 0) {
+            reportStopped(outputPath);
+        } else {
+            printError(written.error().message);
+        }
         return false;
     }
     return true;

@@ -6,6 +6,8 @@
 
 #include "tarvex/Tarvex.h"
 
+#include <atomic>
+#include <csignal>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -23,6 +25,39 @@ struct SymbolOptions {
     std::vector<std::string> ignore; ///< body properties to leave out
     int jobs = 0;                    ///< threads of a folder run; 0 means every core
 };
+
+/// While it lives, SIGINT and SIGTERM ask the run to stop (stopFlag() then
+/// holds the signal's number) instead of ending the process; a second signal
+/// ends it at once. One that is made while another lives changes nothing.
+class StopOnSignals {
+  public:
+    StopOnSignals();
+    ~StopOnSignals();
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+    bool owner_ = false;
+};
+
+/// The flag a StopOnSignals sets, for the library's stop options; null while
+/// none lives.
+const std::atomic<int>* stopFlag();
+/// The signal that asked the run to stop, or 0.
+int stoppedBy();
+/// "SIGINT", "SIGTERM", "signal N".
+std::string signalName(int signal);
+/// Prints that the stop signal kept output from being written (and that
+/// what was there is left as it was), even under --quiet. Returns the exit
+/// status: 128 + the signal.
+int reportStopped(const std::string& output);
+/// The exit status of a run that failed: 128 + the signal when one stopped
+/// it, else ExitFailed.
+int failureExit();
+/// True when output names a file rather than standard output.
+bool writesFile(const std::string& output);
 
 /// Adds --settings to cmd.
 void addSettingsOption(CLI::App& cmd, std::string& path);
@@ -130,7 +165,9 @@ std::string sameWarningLines(const std::map<std::string, std::size_t>& counts);
 bool reportMessages(const Run& run, const std::string& file, const std::vector<Message>& messages);
 
 /// Writes data to outputPath (standard output when empty or "-"), refusing to
-/// write over any of inputs. False, with the reason printed, on failure.
+/// write over any of inputs. False, with the reason printed, on failure; a
+/// stop signal (see StopOnSignals) caught before the file is complete leaves
+/// it as it was, and that is what is printed then.
 bool writeResult(const std::string& outputPath, const std::string& data,
                  const std::vector<std::string>& inputs);
 

@@ -47,6 +47,7 @@ int runConvert(const ConvertOptions& options, const Run& run) {
                        // The export's warnings join the import's.
                        ViewLogicOptions write;
                        write.pinTable = pinTable ? &*pinTable : nullptr;
+                       write.stop = stopFlag();
                        return writeViewLogic(symbol, write);
                    });
 }

@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include <memory>
+#include <optional>
 
 namespace tarvex::cli {
 
@@ -22,7 +23,15 @@ int runExport(const ExportOptions& options, const Run& run) {
     if (!loadSettings(options.settings) || !loadPinTableOption(options.pinTable, pinTable)) {
         return ExitFailed;
     }
+    // Only a run that writes a file has something to clean up.
+    std::optional<StopOnSignals> signals;
+    if (writesFile(options.output)) {
+        signals.emplace();
+    }
     Expected<Symbol> symbol = readJsonFile(options.input);
+    if (stoppedBy() != 0) {
+        return reportStopped(options.output);
+    }
     if (!symbol) {
         printError(symbol.error().message);
         return ExitFailed;
@@ -33,7 +42,11 @@ int runExport(const ExportOptions& options, const Run& run) {
     }
     ViewLogicOptions write;
     write.pinTable = pinTable ? &*pinTable : nullptr;
+    write.stop = stopFlag();
     std::string lines = writeViewLogic(*symbol, write);
+    if (stoppedBy() != 0) {
+        return reportStopped(options.output);
+    }
     return reportAndWrite(run, options.input, symbol->messages(), lines, options.output,
                           {options.input, options.pinTable, options.settings});
 }
