@@ -68,6 +68,7 @@ Expected<CheckResult> checkSymbols(const std::string& path, const CheckOptions& 
     }
     inner.grid = options.grid;
     inner.ignore = options.ignore;
+    inner.stop = options.stop;
     for (const auto* names : {&options.enable, &options.disable}) {
         const bool on = names == &options.enable;
         for (const std::string& name : *names) {
@@ -94,7 +95,9 @@ Expected<CheckResult> checkSymbols(const std::string& path, const CheckOptions& 
     }
     result.summary = {totals.files,  totals.withFindings, totals.warnings, totals.notes,
                       totals.failed, totals.schematics,   totals.skipped,  totals.byCheck};
-    if (checked.folder && totals.files == 0 && totals.failed == 0) {
+    result.summary.stoppedBy = checked.stoppedBy;
+    result.summary.notChecked = checked.notChecked;
+    if (checked.folder && totals.files == 0 && totals.failed == 0 && checked.stoppedBy == 0) {
         lib::BatchSummary counts;
         counts.skipped = checked.others;
         counts.schematics = checked.schematics;
@@ -110,7 +113,8 @@ std::string checkReport(const CheckResult& result, ReportFormat format) {
         reports.push_back(reportOf(file));
     }
     if (format == ReportFormat::Sarif) {
-        return check::reportSarif(reports, version());
+        return check::reportSarif(reports, version(), result.summary.stoppedBy,
+                                  result.summary.notChecked);
     }
     check::CheckTotals totals;
     const CheckSummary& s = result.summary;
@@ -122,6 +126,8 @@ std::string checkReport(const CheckResult& result, ReportFormat format) {
     totals.schematics = s.schematics;
     totals.skipped = s.skipped;
     totals.byCheck = s.byCheck;
+    totals.stoppedBy = s.stoppedBy;
+    totals.notChecked = s.notChecked;
     return check::reportJson(reports, totals);
 }
 

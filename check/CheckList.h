@@ -3,6 +3,7 @@
 
 #include "Finding.h"
 
+#include <atomic>
 #include <set>
 #include <span>
 #include <string>
@@ -32,6 +33,9 @@ struct CheckOptions {
     std::set<std::string> disabled;
     /// Body properties the import leaves out, as --ignore gives them.
     std::vector<std::string> ignore;
+    /// When given and it becomes non-zero, a run checks no further file, and
+    /// the import of a large file in hand ends early (see checkPath).
+    const std::atomic<int>* stop = nullptr;
 
     /// True when the check called name runs: turned on by -W, or on by
     /// default and not turned off.

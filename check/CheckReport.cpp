@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdio>
 
 namespace tarvex::check {
@@ -70,6 +71,10 @@ std::string reportJson(const std::vector<FileReport>& reports, const CheckTotals
                   {"schematicSheets", totals.schematics},
                   {"skipped", totals.skipped},
                   {"byCheck", std::move(byCheck)}}}};
+    if (totals.stoppedBy != 0) {
+        out["summary"]["interrupted"] = {{"signal", signalName(totals.stoppedBy)},
+                                         {"notChecked", totals.notChecked}};
+    }
     return out.dump(2) + "\n";
 }
 
@@ -91,7 +96,19 @@ std::string artifactUri(const std::string& path) {
     return out;
 }
 
-std::string reportSarif(const std::vector<FileReport>& reports, const std::string& version) {
+std::string signalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
+
+std::string reportSarif(const std::vector<FileReport>& reports, const std::string& version,
+                        int stoppedBy, std::size_t notChecked) {
     json rules = json::array();
     std::map<std::string, std::size_t> ruleIndex;
     for (const CheckInfo& info : allChecks()) {
@@ -139,6 +156,13 @@ std::string reportSarif(const std::vector<FileReport>& reports, const std::strin
             result["locations"] = locations(report.path, f.line);
             results.push_back(std::move(result));
         }
+    }
+    if (stoppedBy != 0) {
+        json notification = json::object();
+        notification["level"] = "error";
+        notification["message"] = {{"text", "interrupted by " + signalName(stoppedBy) + ": " +
+                                                std::to_string(notChecked) + " files not checked"}};
+        notifications.push_back(std::move(notification));
     }
     json invocation = json::object();
     invocation["executionSuccessful"] = notifications.empty();

@@ -450,7 +450,7 @@ FileReport checkSymbolFile(const std::string& path, const CheckOptions& options)
 
     LoadedSymbol loaded;
     std::string error;
-    if (!lib::importSymbol(path, options.ignore, loaded, error)) {
+    if (!lib::importSymbol(path, options.ignore, loaded, error, {}, nullptr, options.stop)) {
         report.error = error;
         return report;
     }

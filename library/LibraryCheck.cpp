@@ -54,10 +54,19 @@ LibraryCheckResult checkPath(const std::string& path, const check::CheckOptions&
                              int jobs) {
     LibraryCheckResult result;
     std::error_code ec;
+    auto stopRequested = [&options] {
+        return options.stop != nullptr && options.stop->load(std::memory_order_relaxed) != 0;
+    };
     if (!fs::is_directory(path, ec)) {
         FileTest test = testSymbolFile(path);
+        check::FileReport report = checkTested(path, test, options);
+        if (stopRequested()) {
+            result.stoppedBy = options.stop->load();
+            result.notChecked = 1;
+            return result;
+        }
         result.schematics = test.kind == FileKind::Schematic ? 1 : 0;
-        result.reports.push_back(checkTested(path, test, options));
+        result.reports.push_back(std::move(report));
         return result;
     }
     result.folder = true;
@@ -73,14 +82,22 @@ LibraryCheckResult checkPath(const std::string& path, const check::CheckOptions&
     }
     std::vector<check::FileReport> reports(paths.size());
     std::vector<FileTest> tests(paths.size());
+    // Set for each file whose report is complete: one in hand when a stop
+    // comes is left out rather than reported in part.
+    std::vector<char> done(paths.size(), 0);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t k = next++; k < paths.size(); k = next++) {
+        while (!stopRequested()) {
+            const std::size_t k = next++;
+            if (k >= paths.size()) {
+                return;
+            }
             tests[k] = testSymbolFile(paths[k]);
             if (tests[k].kind == FileKind::Symbol || tests[k].kind == FileKind::Schematic ||
                 tests[k].kind == FileKind::Unreadable) {
                 reports[k] = checkTested(paths[k], tests[k], options);
             }
+            done[k] = stopRequested() ? 0 : 1;
         }
     };
     std::size_t threads = jobs > 0 ? static_cast<std::size_t>(jobs)
@@ -96,6 +113,10 @@ LibraryCheckResult checkPath(const std::string& path, const check::CheckOptions&
     }
 
     for (std::size_t k = 0; k < paths.size(); ++k) {
+        if (done[k] == 0) {
+            ++result.notChecked;
+            continue;
+        }
         switch (tests[k].kind) {
         case FileKind::Symbol:
         case FileKind::Unreadable:
@@ -110,6 +131,9 @@ LibraryCheckResult checkPath(const std::string& path, const check::CheckOptions&
             result.notes.push_back({paths[k], tests[k].reason, false, true});
             break;
         }
+    }
+    if (stopRequested()) {
+        result.stoppedBy = options.stop->load();
     }
     std::stable_sort(result.notes.begin(), result.notes.end(),
                      [](const BatchNote& a, const BatchNote& b) { return a.path < b.path; });

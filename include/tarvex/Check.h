@@ -6,6 +6,7 @@
 #include "tarvex/Export.h"
 #include "tarvex/Library.h"
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -35,6 +36,11 @@ struct CheckOptions {
     std::vector<std::string> disable; ///< checks turned off, by name (after enable)
     std::vector<std::string> ignore;  ///< body properties the import leaves out
     int jobs = 0;                     ///< threads of a folder; 0 means one per core
+    /// When given and it becomes non-zero (a signal handler may set it: it is
+    /// lock-free), the run begins no further file and leaves out those in
+    /// hand, and the result holds the files checked before, with
+    /// CheckSummary::stoppedBy set to the flag's value.
+    const std::atomic<int>* stop = nullptr;
 };
 
 /// One problem found in a file.
@@ -64,6 +70,8 @@ struct CheckSummary {
     std::size_t schematics = 0; ///< schematic sheets
     std::size_t skipped = 0;    ///< files that are neither symbols nor schematic sheets
     std::map<std::string, std::size_t> byCheck; ///< findings per check name
+    int stoppedBy = 0;          ///< CheckOptions::stop's value when the run stopped early, else 0
+    std::size_t notChecked = 0; ///< candidate files not checked then
 };
 
 /// What a check run gave.
@@ -79,10 +87,11 @@ struct CheckResult {
     std::string error;
 
     /// True when the run failed: warnings, a file or folder that could not
-    /// be read, no symbol file at all, or (strict) any finding.
+    /// be read, no symbol file at all, a stop before the end, or (strict)
+    /// any finding.
     bool failedRun(bool strict) const {
         return !error.empty() || summary.failed > 0 || summary.warnings > 0 ||
-               (strict && summary.notes > 0);
+               summary.stoppedBy != 0 || (strict && summary.notes > 0);
     }
 };
 
@@ -100,7 +109,8 @@ enum class ReportFormat {
     Sarif, ///< SARIF 2.1.0, one run whose rules are the checks
 };
 
-/// The report of result in format, as a whole document.
+/// The report of result in format, as a whole document; that of a run stopped
+/// early says so (in its summary, or as a notification of the SARIF run).
 TARVEX_PUBLIC std::string checkReport(const CheckResult& result, ReportFormat format);
 
 } // namespace tarvex

@@ -6,6 +6,7 @@
 #include "OutputFile.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <csignal>
@@ -218,6 +219,100 @@ TEST(SingleFileInterrupt, ALongReadEndsSoonAfterTheSignal) {
     EXPECT_LT(written, std::size_t(8) << 20);
     EXPECT_EQ(readFile(out), kOld);
     EXPECT_TRUE(temporariesIn(temp.path()).empty());
+}
+
+/// A library of files symbol files to check, each a few hundred bytes; their
+/// size in all.
+std::size_t makeCheckLibrary(const fs::path& lib, int files) {
+    std::size_t bytes = 0;
+    for (int k = 0; k < files; ++k) {
+        std::string text = headerLines(8);
+        for (int p = 1; p <= 8; ++p) {
+            text += pinLines(p);
+        }
+        text += "E\n";
+        writeFile(lib / ("part" + std::to_string(k) + ".1"), text);
+        bytes += text.size();
+    }
+    return bytes;
+}
+
+// A check of a folder stopped half-way reports the files it checked, marked
+// as interrupted in every form, writes a report file whole, says how far it
+// came and exits with 128 + the signal.
+TEST(CheckInterrupt, AStoppedCheckReportsWhatItCheckedMarkedAsInterrupted) {
+    TempDir temp;
+    const fs::path lib = temp.path() / "lib";
+    constexpr int kFiles = 3000;
+    const std::size_t bytes = makeCheckLibrary(lib, kFiles);
+    const struct {
+        int signal;
+        const char* format;
+        bool toFile;
+    } cases[] = {
+        {SIGINT, "json", true},
+        {SIGTERM, "sarif", true},
+        {SIGINT, "text", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + nameOf(c.signal));
+        const fs::path folder = temp.path() / ("report-" + std::string(c.format));
+        const fs::path report = folder / "report";
+        writeFile(report, kOld);
+        std::vector<std::string> args = {"check", lib.string(), "-j", "1", "--format", c.format};
+        if (c.toFile) {
+            args.insert(args.end(), {"-o", report.string()});
+        }
+        const std::string errPath = temp.file("err");
+        const std::string outPath = temp.file("out");
+        pid_t pid = clitest::startTarvex(args, errPath, outPath);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(clitest::waitUntilCatching(pid, {SIGINT, SIGTERM}));
+        // A fifth of the library read: well under way, far from done.
+        const long long start = clitest::bytesRead(pid);
+        while (clitest::bytesRead(pid) >= 0 &&
+               clitest::bytesRead(pid) < start + static_cast<long long>(bytes / 5)) {
+        }
+        int status = 0;
+        ASSERT_TRUE(clitest::freeze(pid, &status)) << "ended first: " << readFile(errPath);
+        clitest::interruptFrozen(pid, c.signal);
+        status = clitest::waitEnded(pid);
+        const std::string err = readFile(errPath);
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << err;
+        EXPECT_NE(err.find("tarvex: " + lib.string() + ": stopped by " + nameOf(c.signal) + ": "),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find(" not checked\n"), std::string::npos) << err;
+        EXPECT_TRUE(temporariesIn(folder).empty());
+        const std::string text = c.toFile ? readFile(report) : readFile(outPath);
+        if (!c.toFile) {
+            EXPECT_EQ(readFile(report), kOld);
+        }
+        if (std::string(c.format) == "json") {
+            const auto json = nlohmann::json::parse(text);
+            const auto& summary = json.at("summary");
+            const std::size_t checked = summary.at("checked");
+            const std::size_t notChecked = summary.at("interrupted").at("notChecked");
+            EXPECT_EQ(summary.at("interrupted").at("signal"), nameOf(c.signal));
+            EXPECT_GT(checked, 0u);
+            EXPECT_GT(notChecked, 0u);
+            EXPECT_EQ(checked + notChecked, static_cast<std::size_t>(kFiles));
+            EXPECT_EQ(json.at("files").size(), checked);
+        } else if (std::string(c.format) == "sarif") {
+            const auto log = nlohmann::json::parse(text);
+            const auto& invocation = log.at("runs").at(0).at("invocations").at(0);
+            EXPECT_FALSE(invocation.at("executionSuccessful").get<bool>());
+            const std::string said =
+                invocation.at("toolExecutionNotifications").back().at("message").at("text");
+            EXPECT_TRUE(said.starts_with(std::string("interrupted by ") + nameOf(c.signal)))
+                << said;
+        } else {
+            EXPECT_TRUE(text.ends_with(" files not checked\n")) << text.substr(text.size() - 200);
+            EXPECT_NE(text.find(lib.string() + ": note: interrupted by SIGINT: "),
+                      std::string::npos);
+        }
+    }
 }
 
 } // namespace

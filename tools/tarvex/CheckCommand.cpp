@@ -58,7 +58,9 @@ std::string findingLines(const CheckedFile& file, int maxWarnings) {
 /// a folder run the findings that recur word for word in several places.
 std::string summaryText(const std::string& input, const CheckResult& result) {
     const CheckSummary& s = result.summary;
-    std::string out = "tarvex: " + input + ": " + plural(s.files, "file", "files") + " checked, " +
+    std::string out = "tarvex: " + input + ": " +
+                      (s.stoppedBy != 0 ? "stopped by " + signalName(s.stoppedBy) + ": " : "") +
+                      plural(s.files, "file", "files") + " checked, " +
                       std::to_string(s.withFindings) +
                       " with findings: " + plural(s.warnings, "warning", "warnings") + ", " +
                       plural(s.notes, "note", "notes");
@@ -68,6 +70,9 @@ std::string summaryText(const std::string& input, const CheckResult& result) {
     if (result.folder && (s.schematics > 0 || s.skipped > 0)) {
         out += " (skipped: " + plural(s.schematics, "schematic sheet", "schematic sheets") + ", " +
                plural(s.skipped, "other file", "other files") + ")";
+    }
+    if (s.stoppedBy != 0) {
+        out += "; interrupted: " + plural(s.notChecked, "file", "files") + " not checked";
     }
     out += "\n";
     for (const auto& [name, count] : s.byCheck) {
@@ -118,6 +123,10 @@ int runCheck(const CheckCommandOptions& options, const Run& run) {
     if (!loadSettings(options.settings)) {
         return ExitFailed;
     }
+    // A stop ends the checking; the report of the files checked so far is
+    // still printed or written, marked as interrupted.
+    StopOnSignals signals;
+    checks.stop = stopFlag();
     Expected<CheckResult> checked = checkSymbols(options.input, checks);
     if (!checked) {
         const bool refused = checked.error().kind == Error::Refused;
@@ -126,6 +135,7 @@ int runCheck(const CheckCommandOptions& options, const Run& run) {
         return refused ? ExitUsage : ExitFailed;
     }
     const CheckResult& result = *checked;
+    const int stopped = result.summary.stoppedBy;
 
     // What could not be read, and what a folder skipped and why.
     std::string errors, skipped;
@@ -161,21 +171,41 @@ int runCheck(const CheckCommandOptions& options, const Run& run) {
         document = checkReport(result, ReportFormat::Json);
     } else if (options.format == "sarif") {
         document = checkReport(result, ReportFormat::Sarif);
-    } else if (!run.quiet) {
-        for (const CheckedFile& file : result.files) {
-            document += findingLines(file, run.maxWarnings);
+    } else {
+        if (!run.quiet) {
+            for (const CheckedFile& file : result.files) {
+                document += findingLines(file, run.maxWarnings);
+            }
+        }
+        if (stopped != 0) {
+            document += options.input + ": note: interrupted by " + signalName(stopped) + ": " +
+                        plural(result.summary.notChecked, "file", "files") + " not checked\n";
         }
     }
-    if (!options.output.empty() && options.output != "-") {
-        if (!writeResult(options.output, document, {options.input, options.settings})) {
-            return ExitFailed;
+    if (writesFile(options.output)) {
+        const std::vector<std::string> inputs = {options.input, options.settings};
+        if (stopped != 0) {
+            // The stop has come already: this report is written whole (a
+            // second signal ends the process at once).
+            Expected<void> written = writeOutput(options.output, document, inputs);
+            if (!written) {
+                printError(written.error().message);
+                return 128 + stopped;
+            }
+        } else if (!writeResult(options.output, document, inputs)) {
+            return failureExit();
         }
     } else {
         std::fputs(document.c_str(), stdout);
         std::fflush(stdout);
     }
-    if (!run.quiet) {
+    // A stopped run says so even under --quiet: the user should know what
+    // was not done.
+    if (!run.quiet || stopped != 0) {
         std::fputs(summaryText(options.input, result).c_str(), stderr);
+    }
+    if (stopped != 0) {
+        return 128 + stopped;
     }
     return result.failedRun(run.strict) ? ExitFailed : ExitOk;
 }
