@@ -244,8 +244,12 @@ int runFolder(const char* command, const LibraryOptions& library, const Run& run
     return done->failedRun(run.strict) ? ExitFailed : ExitOk;
 }
 
-int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs, const Run& run,
-            const SymbolOutput& produce) {
+namespace {
+
+/// Reads the input of a single-file run and hands the symbol to `use`, whose
+/// exit status it returns; a stop signal or a file that cannot be read is
+/// reported here instead. Signals are caught for as long as `use` runs.
+template <typename Use> int withRunSymbol(const SymbolOptions& options, Use&& use) {
     // Only a run that writes a file has something to clean up.
     std::optional<StopOnSignals> signals;
     if (writesFile(options.output)) {
@@ -262,43 +266,39 @@ int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs
         printError(symbol.error().message);
         return ExitFailed;
     }
-    std::string text = produce(*symbol);
-    if (stoppedBy() != 0) {
-        return reportStopped(options.output);
-    }
-    return reportAndWrite(run, options.input, symbol->messages(), text, options.output, inputs);
+    return use(*symbol);
+}
+
+} // namespace
+
+int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs, const Run& run,
+            const SymbolOutput& produce) {
+    return withRunSymbol(options, [&](Symbol& symbol) -> int {
+        std::string text = produce(symbol);
+        if (stoppedBy() != 0) {
+            return reportStopped(options.output);
+        }
+        return reportAndWrite(run, options.input, symbol.messages(), text, options.output, inputs);
+    });
 }
 
 int runFileStreamed(const SymbolOptions& options, const std::vector<std::string>& inputs,
                     const Run& run, const SymbolStream& produce) {
-    std::optional<StopOnSignals> signals;
-    if (writesFile(options.output)) {
-        signals.emplace();
-    }
-    ReadOptions read;
-    read.ignore = options.ignore;
-    read.stop = stopFlag();
-    Expected<Symbol> symbol = readSymbolFile(options.input, read);
-    if (stoppedBy() != 0) {
-        return reportStopped(options.output);
-    }
-    if (!symbol) {
-        printError(symbol.error().message);
-        return ExitFailed;
-    }
-    if (!reportMessages(run, options.input, symbol->messages())) {
-        return ExitFailed;
-    }
-    Expected<void> written = writeOutput(
-        options.output, [&](std::ostream& out) { produce(*symbol, out); }, inputs, stopFlag());
-    if (stoppedBy() != 0) {
-        return reportStopped(options.output);
-    }
-    if (!written) {
-        printError(written.error().message);
-        return ExitFailed;
-    }
-    return ExitOk;
+    return withRunSymbol(options, [&](Symbol& symbol) -> int {
+        if (!reportMessages(run, options.input, symbol.messages())) {
+            return ExitFailed;
+        }
+        Expected<void> written = writeOutput(
+            options.output, [&](std::ostream& out) { produce(symbol, out); }, inputs, stopFlag());
+        if (stoppedBy() != 0) {
+            return reportStopped(options.output);
+        }
+        if (!written) {
+            printError(written.error().message);
+            return ExitFailed;
+        }
+        return ExitOk;
+    });
 }
 
 int reportAndWrite(const Run& run, const std::string& input, const std::vector<Message>& messages,
@@ -346,22 +346,9 @@ int writeKicadResult(const Run& run, const std::string& input, Symbol& symbol,
 
 int runFileKicad(const SymbolOptions& options, const std::vector<std::string>& inputs,
                  const Run& run, const KicadOptions& kicad) {
-    std::optional<StopOnSignals> signals;
-    if (writesFile(options.output)) {
-        signals.emplace();
-    }
-    ReadOptions read;
-    read.ignore = options.ignore;
-    read.stop = stopFlag();
-    Expected<Symbol> symbol = readSymbolFile(options.input, read);
-    if (stoppedBy() != 0) {
-        return reportStopped(options.output);
-    }
-    if (!symbol) {
-        printError(symbol.error().message);
-        return ExitFailed;
-    }
-    return writeKicadResult(run, options.input, *symbol, kicad, options.output, inputs);
+    return withRunSymbol(options, [&](Symbol& symbol) -> int {
+        return writeKicadResult(run, options.input, symbol, kicad, options.output, inputs);
+    });
 }
 
 std::string warningCount(std::size_t warnings) {
