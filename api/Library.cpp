@@ -5,6 +5,7 @@
 #include "SymbolImpl.h"
 
 #include "BatchRun.h"
+#include "CheckReport.h"
 #include "Gallery.h"
 
 #include <filesystem>
@@ -162,6 +163,10 @@ std::string galleryHtml(const std::string& title, const std::vector<LibraryItem>
         cards.push_back(std::move(card));
     }
     return lib::galleryHtml(title, cards);
+}
+
+std::string signalName(int signal) {
+    return check::signalName(signal);
 }
 
 } // namespace tarvex

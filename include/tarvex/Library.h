@@ -91,6 +91,10 @@ struct LibrarySummary {
     bool failedRun(bool strict) const { return failed > 0 || (strict && warned > 0); }
 };
 
+/// The name of a stop signal as summaries and reports print it: "SIGINT",
+/// "SIGTERM", or "signal N".
+std::string signalName(int signal);
+
 /// What a folder run tells its caller while it works; every member may be
 /// empty. They are called from the worker threads, never two at a time.
 struct LibraryEvents {

@@ -63,17 +63,6 @@ int stoppedBy() {
     return catching > 0 ? stopSignal.load() : 0;
 }
 
-std::string signalName(int signal) {
-    switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    default:
-        return "signal " + std::to_string(signal);
-    }
-}
-
 int reportStopped(const std::string& output) {
     std::error_code ec;
     std::string line =

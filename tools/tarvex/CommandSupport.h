@@ -47,8 +47,6 @@ class StopOnSignals {
 const std::atomic<int>* stopFlag();
 /// The signal that asked the run to stop, or 0.
 int stoppedBy();
-/// "SIGINT", "SIGTERM", "signal N".
-std::string signalName(int signal);
 /// Prints that the stop signal kept output from being written (and that
 /// what was there is left as it was), even under --quiet. Returns the exit
 /// status: 128 + the signal.
