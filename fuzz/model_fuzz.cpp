@@ -17,42 +17,6 @@
 
 using namespace tarvex::lib;
 
-namespace {
-
-nlohmann::json asLibrary(const JsonValue& value) {
-    switch (value.type()) {
-    case JsonValue::value_t::null:
-        return nullptr;
-    case JsonValue::value_t::boolean:
-        return value.get<bool>();
-    case JsonValue::value_t::number_integer:
-        return value.get<std::int64_t>();
-    case JsonValue::value_t::number_unsigned:
-        return value.get<std::uint64_t>();
-    case JsonValue::value_t::number_float:
-        return value.get<double>();
-    case JsonValue::value_t::string:
-        return std::string(value.text());
-    case JsonValue::value_t::array: {
-        nlohmann::json out = nlohmann::json::array();
-        for (std::size_t k = 0; k < value.size(); ++k) {
-            out.push_back(asLibrary(value[k]));
-        }
-        return out;
-    }
-    case JsonValue::value_t::object: {
-        nlohmann::json out = nlohmann::json::object();
-        for (std::size_t k = 0; k < value.size(); ++k) {
-            out[std::string(value.key(k))] = asLibrary(value.child(k));
-        }
-        return out;
-    }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool settingsInstalled = [] {
         std::string error;
@@ -67,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool json = parseJsonText(input, model, error);
     // The compact reader takes nothing that the JSON library refuses, and
     // reads what it takes as the library does.
-    if (JsonTree tree; tree.parse(input) && (!json || asLibrary(tree.root()) != model)) {
+    if (JsonTree tree; tree.parse(input) && (!json || toLibraryJson(tree.root()) != model)) {
         std::abort();
     }
     LoadedSymbol symbol;

@@ -550,4 +550,36 @@ bool JsonTree::parse(std::string_view text, const std::vector<std::string_view>&
     return true;
 }
 
+nlohmann::json toLibraryJson(const JsonValue& value) {
+    switch (value.type()) {
+    case JsonValue::value_t::null:
+        return nullptr;
+    case JsonValue::value_t::boolean:
+        return value.get<bool>();
+    case JsonValue::value_t::number_integer:
+        return value.get<std::int64_t>();
+    case JsonValue::value_t::number_unsigned:
+        return value.get<std::uint64_t>();
+    case JsonValue::value_t::number_float:
+        return value.get<double>();
+    case JsonValue::value_t::string:
+        return std::string(value.text());
+    case JsonValue::value_t::array: {
+        nlohmann::json out = nlohmann::json::array();
+        for (std::size_t k = 0; k < value.size(); ++k) {
+            out.push_back(toLibraryJson(value[k]));
+        }
+        return out;
+    }
+    case JsonValue::value_t::object: {
+        nlohmann::json out = nlohmann::json::object();
+        for (std::size_t k = 0; k < value.size(); ++k) {
+            out[std::string(value.key(k))] = toLibraryJson(value.child(k));
+        }
+        return out;
+    }
+    }
+    return nullptr;
+}
+
 } // namespace tarvex::lib

@@ -1,6 +1,8 @@
 // A compact, read-only JSON tree of one text, for reading large models.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -125,5 +127,9 @@ class JsonTree {
     std::string texts_;     // decoded strings and keys: offset, then length
     JsonValue null_;
 };
+
+/// The value as the JSON library holds it: the tests and the fuzz target
+/// hold the two readers to the same answers.
+nlohmann::json toLibraryJson(const JsonValue& value);
 
 } // namespace tarvex::lib

@@ -396,43 +396,6 @@ TEST_F(ModelJson, StreamedTextIsTheTextHeldWhole) {
     }
 }
 
-namespace {
-
-/// The tree's value as the JSON library holds it, to compare the two readers.
-json toLibrary(const JsonValue& value) {
-    switch (value.type()) {
-    case JsonValue::value_t::null:
-        return nullptr;
-    case JsonValue::value_t::boolean:
-        return value.get<bool>();
-    case JsonValue::value_t::number_integer:
-        return value.get<std::int64_t>();
-    case JsonValue::value_t::number_unsigned:
-        return value.get<std::uint64_t>();
-    case JsonValue::value_t::number_float:
-        return value.get<double>();
-    case JsonValue::value_t::string:
-        return std::string(value.text());
-    case JsonValue::value_t::array: {
-        json out = json::array();
-        for (std::size_t k = 0; k < value.size(); ++k) {
-            out.push_back(toLibrary(value[k]));
-        }
-        return out;
-    }
-    case JsonValue::value_t::object: {
-        json out = json::object();
-        for (std::size_t k = 0; k < value.size(); ++k) {
-            out[std::string(value.key(k))] = toLibrary(value.child(k));
-        }
-        return out;
-    }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The compact reader takes what the JSON library takes and reads it alike,
 // numbers' kinds included; it refuses what the library refuses. (A
 // byte-order mark it leaves to the library.)
@@ -513,8 +476,8 @@ TEST(JsonTreeText, ReadsAndRefusesAsTheJsonLibraryDoes) {
         }();
         ASSERT_EQ(mine, theirs);
         if (mine) {
-            EXPECT_EQ(toLibrary(tree.root()), library);
-            EXPECT_EQ(toLibrary(tree.root()).type(), library.type());
+            EXPECT_EQ(toLibraryJson(tree.root()), library);
+            EXPECT_EQ(toLibraryJson(tree.root()).type(), library.type());
             if (library.is_primitive()) {
                 EXPECT_EQ(tree.root().dump(), library.dump());
             }
