@@ -90,6 +90,11 @@ void NqDisplayAttrSymbol::accept(NqDbObjectVisitor& visitor) {
 // ---------------------------------------------------------------------------
 // Pin shapes
 
+NqPinShape::~NqPinShape() {
+    if (NqLine2D* line = getPinLine())
+        line->~NqLine2D();
+}
+
 void NqPinShape::buildPinLine(const char* lineStyleName, NqDisplayAttrSymbolPort* attr,
                               int /*unused1*/, int stubLength, int /*unused2*/, Domain /*domain*/) {
     assert(attr != nullptr && "buildPinLine needs the pin's display attribute");
@@ -127,11 +132,14 @@ void NqPinShape::buildPinLine(const char* lineStyleName, NqDisplayAttrSymbolPort
     }
     // Only the dotted style has a name of its own; every other name draws solid.
     const int style = dotted_ ? 2 : 0;
-    if (line_ != nullptr)
-        deleteChild(line_);
-    line_ = new NqLine2D(hot->getX(), hot->getY(), clampToInt(ex), clampToInt(ey), 2, style, 0);
-    addChild(line_, 1, -1);
-    line_->setParent(this);
+    if (NqLine2D* old = getPinLine()) {
+        hasLine_ = false;
+        old->~NqLine2D();
+    }
+    auto* line = new (lineStorage_)
+        NqLine2D(hot->getX(), hot->getY(), clampToInt(ex), clampToInt(ey), 2, style, 0);
+    hasLine_ = true;
+    line->setParent(this);
 }
 
 const UxString& NqPinShape::getLineStyleName() const {
@@ -147,16 +155,17 @@ void NqPinShape::getPinEndPoint(NqPoint2D* point, const NqPoint2D* hotSpot, int&
     assert(point != nullptr && "getPinEndPoint needs a point to move");
     if (point == nullptr)
         return;
-    if (line_ == nullptr) {
+    const NqLine2D* line = getPinLine();
+    if (line == nullptr) {
         if (hotSpot != nullptr)
             point->set(hotSpot->getX(), hotSpot->getY());
         return;
     }
-    const std::int64_t dx = static_cast<std::int64_t>(line_->getX2()) - line_->getX1();
-    const std::int64_t dy = static_cast<std::int64_t>(line_->getY2()) - line_->getY1();
+    const std::int64_t dx = static_cast<std::int64_t>(line->getX2()) - line->getX1();
+    const std::int64_t dy = static_cast<std::int64_t>(line->getY2()) - line->getY1();
     // The end keeps its offset from the hot spot, wherever the caller's hot spot is.
-    const std::int64_t sx = hotSpot != nullptr ? hotSpot->getX() : line_->getX1();
-    const std::int64_t sy = hotSpot != nullptr ? hotSpot->getY() : line_->getY1();
+    const std::int64_t sx = hotSpot != nullptr ? hotSpot->getX() : line->getX1();
+    const std::int64_t sy = hotSpot != nullptr ? hotSpot->getY() : line->getY1();
     point->set(clampToInt(sx + dx), clampToInt(sy + dy));
     if (side_ < 0 || side_ > 3)
         return;
@@ -172,8 +181,8 @@ void NqPinShape::getPinEndPoint(NqPoint2D* point, const NqPoint2D* hotSpot, int&
 
 void NqPinShape::accept(NqDbObjectVisitor& visitor) {
     visitor.visitStartNqPinShape(this);
-    if (line_ != nullptr)
-        line_->accept(visitor);
+    if (NqLine2D* line = getPinLine())
+        line->accept(visitor);
     visitor.visitNqPinShape(this);
 }
 
@@ -183,10 +192,8 @@ void NqPinShape::accept(NqDbObjectVisitor& visitor) {
 NqDisplayAttrSymbolPort::NqDisplayAttrSymbolPort(int hotX, int hotY, int nameX, int nameY,
                                                  int height, int justification, int rotation)
     : hotSpot_(hotX, hotY), justification_(DomainFile, justification),
-      rotation_(DomainFile, rotation), shape_(new NqPinShape), nameX_(nameX), nameY_(nameY),
-      height_(height) {
-    addChild(shape_, 1, -1);
-    shape_->setParent(this);
+      rotation_(DomainFile, rotation), nameX_(nameX), nameY_(nameY), height_(height) {
+    shape_.setParent(this);
 }
 
 // The name location is taken from the file as it stands, so there is nothing
@@ -196,6 +203,6 @@ void NqDisplayAttrSymbolPort::adjustPortAttributesForLocation(int /*side*/, int 
 
 void NqDisplayAttrSymbolPort::accept(NqDbObjectVisitor& visitor) {
     visitor.visitStartNqDisplayAttrSymbolPort(this);
-    shape_->accept(visitor);
+    shape_.accept(visitor);
     visitor.visitNqDisplayAttrSymbolPort(this);
 }

@@ -6,6 +6,7 @@
 #include "UxTypes.h"
 
 #include <memory>
+#include <new>
 
 /// Base of the display attributes. A display attribute is owned by the object
 /// it describes, which is its parent.
@@ -84,7 +85,11 @@ class NqDisplayAttrSymbol : public NqDisplayAttr {
 class NqDisplayAttrSymbolPort;
 
 /// The drawing of a pin: the pin line from the hot spot. Its parent is the
-/// pin's NqDisplayAttrSymbolPort.
+/// pin's NqDisplayAttrSymbolPort, which holds it in place; the shape holds
+/// its line in place too, so that a pin's drawing is one allocation (it was
+/// five, and 144 bytes more, as tree children of their own). Neither is a
+/// tree child: the shape and its line are reached through getPinShape and
+/// getPinLine, and visited by accept.
 ///
 /// Side codes follow the files' convention, y growing upward: side 0 runs from
 /// the hot spot toward -y (a pin on the top edge), 1 toward +y (bottom edge),
@@ -92,6 +97,8 @@ class NqDisplayAttrSymbolPort;
 /// side code runs toward +x and keeps its code.
 class NqPinShape : public NqGraphic {
   public:
+    NqPinShape() {}
+    ~NqPinShape() override;
     UX_DECLARE_CLASS();
 
     /// Draws the pin line of attr's pin: from its hot spot, stubLength units in
@@ -108,8 +115,10 @@ class NqPinShape : public NqGraphic {
     /// its side code is not one of 0 to 3 (point is then still moved to the end).
     void getPinEndPoint(NqPoint2D* point, const NqPoint2D* hotSpot, int& side) const;
 
-    /// The pin line, or null before buildPinLine.
-    NqLine2D* getPinLine() const { return line_; }
+    /// The pin line (its parent is this shape), or null before buildPinLine.
+    NqLine2D* getPinLine() const {
+        return hasLine_ ? std::launder(reinterpret_cast<NqLine2D*>(lineStorage_)) : nullptr;
+    }
     /// The line-style name given to buildPinLine ("Line" before).
     const UxString& getLineStyleName() const;
     int getStubLength() const { return stub_; }
@@ -119,10 +128,14 @@ class NqPinShape : public NqGraphic {
     void accept(NqDbObjectVisitor& visitor) override;
 
   private:
-    NqLine2D* line_ = nullptr; // a child of this node
+    // The line in place, made by buildPinLine; with the flag beside the
+    // others rather than in a std::optional, the pin's display attribute
+    // fits 256 bytes.
+    alignas(NqLine2D) mutable unsigned char lineStorage_[sizeof(NqLine2D)];
     // "Line" and "Line-Dot", the names every pin of a file gets, are shared
     // texts; a shape keeps a string only for another name (40 bytes a pin).
     std::unique_ptr<UxString> otherStyleName_;
+    bool hasLine_ = false;
     bool dotted_ = false;
     int stub_ = 0;
     int side_ = 0;
@@ -146,8 +159,8 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
 
     void setPinSide(int side) { side_ = side; }
     int getPinSide() const { return side_; }
-    /// The pin shape; never null, owned by this attribute.
-    NqPinShape* getPinShape() const { return shape_; }
+    /// The pin shape; never null, part of this attribute.
+    NqPinShape* getPinShape() const { return &shape_; }
     /// Lays out the pin's attributes for a side. The name location comes from
     /// the file, so the host has nothing to move; the call is kept for callers.
     void adjustPortAttributesForLocation(int side, int unused1, int unused2);
@@ -195,12 +208,10 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     void accept(NqDbObjectVisitor& visitor) override;
 
   private:
-    // In this order the members leave no padding: 128 bytes, an allocation
-    // class below the 136 they took in the order of the constructor's arguments.
     NqPoint2D hotSpot_;
     mutable UxJustification justification_;
     mutable UxRotation rotation_;
-    NqPinShape* shape_; // a child of this node
+    mutable NqPinShape shape_;
     std::unique_ptr<NqDisplayAttrProperty> pinTypeDisplay_;
     int nameX_, nameY_;
     int height_;

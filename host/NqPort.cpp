@@ -29,6 +29,18 @@ void NqPort::setDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) {
         attr->setParent(this);
 }
 
+const UxString& NqPort::getFilePinType() const {
+    static const UxString none;
+    return filePinType_ != nullptr ? *filePinType_ : none;
+}
+
+void NqPort::setFilePinType(const char* text) {
+    if (text == nullptr || text[0] == '\0')
+        filePinType_.reset();
+    else
+        filePinType_ = std::make_unique<UxString>(text);
+}
+
 void NqPort::accept(NqDbObjectVisitor& visitor) {
     visitor.visitStartNqPort(this);
     if (displayAttr_ != nullptr)

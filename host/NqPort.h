@@ -41,8 +41,8 @@ class NqPort : public NqDbObject {
     /// attribute, such as I for the host's IN, or a type that no translation
     /// lists), or empty for a pin the host built itself. Writers write it back
     /// while it still stands for the pin's host type.
-    const UxString& getFilePinType() const { return filePinType_; }
-    void setFilePinType(const char* text) { filePinType_ = text != nullptr ? text : ""; }
+    const UxString& getFilePinType() const;
+    void setFilePinType(const char* text);
 
     /// The line of the file the pin was read from (from 1), or 0 when it was
     /// not read from a file; messages about the pin point there.
@@ -59,7 +59,9 @@ class NqPort : public NqDbObject {
     bool displayed_ = true;
     int pinType_ = 0;
     int sourceLine_ = 0;
-    UxString filePinType_;
+    // Only pins with a pin type attribute have one, and interface ports never
+    // do: 32 bytes less in every port than a string in place.
+    std::unique_ptr<UxString> filePinType_;
 };
 
 /// One bit of a vector: a base name and a bit index, named base<index>.

@@ -15,10 +15,19 @@ enum Domain : int {
 
 /// A code together with its domain. The host keeps codes as the file gives
 /// them, so getTypeId answers the stored id in every domain.
-class UxTypeValue : public UxObject {
+///
+/// Type values are plain values of 8 bytes, without virtual operations: every
+/// drawn object, text and displayed property holds three or four of them in
+/// place, and a table of virtual operations made each twice as large (a
+/// displayed property's attribute took 128 bytes instead of 96). They answer
+/// getClassName and isKindOf like the host's objects, for the class they are
+/// used as, and are deleted as that class.
+class UxTypeValue {
   public:
     UxTypeValue(Domain domain, int id) : domain_(domain), id_(id) {}
-    UX_DECLARE_CLASS();
+
+    UxString* getClassName() const;
+    bool isKindOf(const char* name) const;
 
     int getTypeId(Domain domain) const;
     int getTypeId(int domain) const { return getTypeId(static_cast<Domain>(domain)); }
@@ -29,12 +38,17 @@ class UxTypeValue : public UxObject {
     int id_;
 };
 
+/// Declares the class answers of a type value (see UxTypeValue).
+#define UX_DECLARE_VALUE_CLASS()                                                                   \
+    UxString* getClassName() const;                                                                \
+    bool isKindOf(const char* name) const
+
 #define UX_TYPE_VALUE(Class)                                                                       \
     class Class : public UxTypeValue {                                                             \
       public:                                                                                      \
         Class(Domain domain = DomainFile, int id = 0) : UxTypeValue(domain, id) {}                 \
         Class(int domain, int id) : UxTypeValue(static_cast<Domain>(domain), id) {}                \
-        UX_DECLARE_CLASS();                                                                        \
+        UX_DECLARE_VALUE_CLASS();                                                                  \
     }
 
 UX_TYPE_VALUE(UxColor);
@@ -47,10 +61,11 @@ UX_TYPE_VALUE(NqPropVisibility);
 #undef UX_TYPE_VALUE
 
 /// A host line style: 0 solid, 1 dashed, 2 dotted, 3 dash-dot, 4 long dash.
-class UxLineStyle : public UxObject {
+/// A plain value like the type values.
+class UxLineStyle {
   public:
     explicit UxLineStyle(int style = 0) : style_(style) {}
-    UX_DECLARE_CLASS();
+    UX_DECLARE_VALUE_CLASS();
 
     int getStyle() const { return style_; }
 

@@ -77,10 +77,13 @@ TEST(NqPinShape, RebuildingReplacesTheLine) {
     NqPinShape* shape = attr.getPinShape();
     attr.setPinSide(2);
     shape->buildPinLine("Line", &attr, 0, 10, 0, DomainFile);
+    const NqLine2D* first = shape->getPinLine();
     attr.setPinSide(0);
     shape->buildPinLine("Line-Dot", &attr, 0, 20, 0, DomainFile);
-    EXPECT_EQ(shape->getChildCount(), 1);
+    // One line, held in the shape's place for it: the second takes the first's place.
+    EXPECT_EQ(shape->getPinLine(), first);
     EXPECT_EQ(shape->getPinLine()->getParent(), shape);
+    EXPECT_EQ(shape->getPinLine()->getLineStyle()->getStyle(), 2);
     EXPECT_EQ(shape->getPinLine()->getY2(), -20);
     EXPECT_EQ(shape->getSide(), 0);
 }
