@@ -50,6 +50,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <unordered_map>
@@ -73,27 +74,38 @@ constexpr double kDescent = 0.25;
 constexpr double kOverbarGap = 0.12;
 constexpr double kOverbarWidth = 0.08;
 
-void appendNumber(std::string& out, double value) {
+/// Room that formatNumber needs at most.
+constexpr std::size_t kNumberRoom = 64;
+
+/// Writes value at p, which has kNumberRoom bytes of room, and returns the end.
+char* formatNumber(char* p, double value) {
+    // Most numbers of a picture are whole: told by a conversion, without the
+    // rounding below, which costs a library call per number.
+    if (value > -1e15 && value < 1e15) {
+        const auto whole = static_cast<long long>(value);
+        if (static_cast<double>(whole) == value) {
+            return std::to_chars(p, p + kNumberRoom, whole).ptr;
+        }
+    }
     if (!std::isfinite(value)) {
         value = 0.0; // never written: every caller checks, but XML must stay valid
     }
-    char buf[64];
+    char* const end = p + kNumberRoom;
     double rounded = std::round(value);
-    std::to_chars_result res;
     if (std::fabs(value - rounded) < 0.005 && std::fabs(rounded) < 1e15) {
-        res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(rounded));
-    } else if (double cents = std::nearbyint(value * 100);
-               std::fabs(value) < 1e12 && std::fabs(value * 100 - cents) < 0.49) {
+        return std::to_chars(p, end, static_cast<long long>(rounded)).ptr;
+    }
+    if (double cents = std::nearbyint(value * 100);
+        std::fabs(value) < 1e12 && std::fabs(value * 100 - cents) < 0.49) {
         // Away from a tie, the hundredths rounded in binary are those of the
         // exact value: the digits of an integer, without the general
         // formatter's cost (most coordinates of a picture have a fraction).
         auto n = static_cast<long long>(cents);
-        char* p = buf;
         if (n < 0) {
             *p++ = '-';
             n = -n;
         }
-        p = std::to_chars(p, buf + sizeof buf, n / 100).ptr;
+        p = std::to_chars(p, end, n / 100).ptr;
         const int hundredths = static_cast<int>(n % 100);
         if (hundredths != 0) {
             *p++ = '.';
@@ -102,18 +114,130 @@ void appendNumber(std::string& out, double value) {
                 *p++ = static_cast<char>('0' + hundredths % 10);
             }
         }
-        res.ptr = p;
-    } else {
-        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
-        // Trim the zeros of the fraction: "2.50" becomes "2.5".
-        while (res.ptr > buf && res.ptr[-1] == '0') {
-            --res.ptr;
-        }
-        if (res.ptr > buf && res.ptr[-1] == '.') {
-            --res.ptr;
+        return p;
+    }
+    char* const start = p;
+    p = std::to_chars(p, end, value, std::chars_format::fixed, 2).ptr;
+    // Trim the zeros of the fraction: "2.50" becomes "2.5".
+    while (p > start && p[-1] == '0') {
+        --p;
+    }
+    if (p > start && p[-1] == '.') {
+        --p;
+    }
+    return p;
+}
+
+/// Where the drawing goes: written straight into a buffer, which is passed
+/// on to a sink in pieces of about TextBuffer::kPiece bytes or, without a
+/// sink, kept whole; or nowhere while the painter only measures what it draws
+/// (the picture's size comes first in its text, so a picture written as it is
+/// made is drawn twice: measured, then written). Appending checks the room
+/// left and copies, no more: a large picture appends some ten million pieces.
+class Body {
+  public:
+    explicit Body(TextSink* sink) : sink_(sink) {
+        p_ = end_ = text_.data();
+        if (sink_ != nullptr) {
+            grow(TextBuffer::kPiece + TextBuffer::kPiece / 4);
         }
     }
-    out.append(buf, res.ptr);
+    Body(const Body&) = delete;
+    Body& operator=(const Body&) = delete;
+
+    /// Whether what is drawn is written; false while only measuring.
+    bool writing() const { return writing_; }
+    void setWriting(bool writing) { writing_ = writing; }
+
+    Body& operator+=(char c) {
+        if (writing_) {
+            *room(1) = c;
+            ++p_;
+        }
+        return *this;
+    }
+    Body& operator+=(std::string_view bytes) {
+        if (writing_ && !bytes.empty()) {
+            std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+            p_ += bytes.size();
+        }
+        return *this;
+    }
+    Body& operator+=(const char* bytes) { return *this += std::string_view(bytes); }
+
+    void number(double value) {
+        if (writing_) {
+            p_ = formatNumber(room(kNumberRoom), value);
+        }
+    }
+    /// Appends ` name="value"`.
+    void attr(std::string_view name, double value) {
+        if (!writing_) {
+            return;
+        }
+        char* p = room(name.size() + kNumberRoom + 4);
+        *p++ = ' ';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '=';
+        *p++ = '"';
+        p = formatNumber(p, value);
+        *p++ = '"';
+        p_ = p;
+    }
+
+    /// Between two elements: passes a gathered piece on to the sink.
+    void pass() {
+        if (sink_ != nullptr && size() >= TextBuffer::kPiece) {
+            flush();
+        }
+    }
+    /// Passes on whatever is left; the end of the text.
+    void finish() {
+        if (sink_ != nullptr && size() > 0) {
+            flush();
+        }
+    }
+    /// The text written, without a sink the whole picture's.
+    std::string take() {
+        text_.resize(size());
+        p_ = end_ = nullptr;
+        return std::move(text_);
+    }
+
+  private:
+    std::size_t size() const { return static_cast<std::size_t>(p_ - text_.data()); }
+    char* room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n) {
+            grow(n);
+        }
+        return p_;
+    }
+    void grow(std::size_t n) {
+        const std::size_t used = size();
+        text_.resize(std::max(2 * text_.size(), used + n + 256));
+        p_ = text_.data() + used;
+        end_ = text_.data() + text_.size();
+    }
+    void flush() {
+        sink_->write(std::string_view(text_.data(), size()));
+        p_ = text_.data();
+    }
+
+    TextSink* sink_;
+    std::string text_; // the storage, sized to what it holds at most
+    char* p_;          // the end of the text written
+    char* end_;
+    bool writing_ = true;
+};
+
+void appendNumber(std::string& out, double value) {
+    char buf[kNumberRoom];
+    out.append(buf, formatNumber(buf, value));
+}
+
+void appendNumber(Body& out, double value) {
+    out.number(value);
 }
 
 /// Appends ` name="value"`.
@@ -125,8 +249,12 @@ void appendAttr(std::string& out, const char* name, double value) {
     out += '"';
 }
 
+void appendAttr(Body& out, const char* name, double value) {
+    out.attr(name, value);
+}
+
 /// Appends the x, y, width and height attributes of a rectangle.
-void appendBox(std::string& out, double x, double y, double width, double height) {
+template <class Out> void appendBox(Out& out, double x, double y, double width, double height) {
     appendAttr(out, "x", x);
     appendAttr(out, "y", y);
     appendAttr(out, "width", width);
@@ -134,7 +262,7 @@ void appendBox(std::string& out, double x, double y, double width, double height
 }
 
 /// Appends one UTF-8 encoded code point below 0x800.
-void appendCodePoint(std::string& out, unsigned cp) {
+template <class Out> void appendCodePoint(Out& out, unsigned cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else {
@@ -170,7 +298,7 @@ constexpr std::array<bool, 128> kPlainAscii = [] {
     return plain;
 }();
 
-void appendEscaped(std::string& out, std::string_view text) {
+template <class Out> void appendEscaped(Out& out, std::string_view text) {
     std::size_t plain = 0; // start of the bytes not yet appended
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -184,7 +312,7 @@ void appendEscaped(std::string& out, std::string_view text) {
                 continue;
             }
         }
-        out.append(text.data() + plain, i - plain);
+        out += text.substr(plain, i - plain);
         switch (c) {
         case '&':
             out += "&amp;";
@@ -211,66 +339,7 @@ void appendEscaped(std::string& out, std::string_view text) {
         }
         plain = ++i;
     }
-    out.append(text.data() + plain, text.size() - plain);
-}
-
-/// Where the drawing goes: the picture's text, or nowhere while the painter
-/// only measures what it draws (the picture's size comes first in its text,
-/// so a picture written as it is made is drawn twice: measured, then written).
-class Body {
-  public:
-    explicit Body(TextBuffer* buffer) : buffer_(buffer) {}
-
-    /// The text written to, or null while measuring.
-    std::string* text() { return buffer_ != nullptr ? &buffer_->text() : nullptr; }
-
-    Body& operator+=(char c) {
-        if (buffer_ != nullptr) {
-            buffer_->text() += c;
-        }
-        return *this;
-    }
-    Body& operator+=(std::string_view bytes) {
-        if (buffer_ != nullptr) {
-            buffer_->text() += bytes;
-        }
-        return *this;
-    }
-    Body& operator+=(const char* bytes) { return *this += std::string_view(bytes); }
-
-    /// Between two elements: lets the buffer pass its text on.
-    void pass() {
-        if (buffer_ != nullptr) {
-            buffer_->pass();
-        }
-    }
-
-  private:
-    TextBuffer* buffer_;
-};
-
-void appendNumber(Body& out, double value) {
-    if (std::string* text = out.text()) {
-        appendNumber(*text, value);
-    }
-}
-
-void appendAttr(Body& out, const char* name, double value) {
-    if (std::string* text = out.text()) {
-        appendAttr(*text, name, value);
-    }
-}
-
-void appendBox(Body& out, double x, double y, double width, double height) {
-    if (std::string* text = out.text()) {
-        appendBox(*text, x, y, width, height);
-    }
-}
-
-void appendEscaped(Body& out, std::string_view value) {
-    if (std::string* text = out.text()) {
-        appendEscaped(*text, value);
-    }
+    out += text.substr(plain);
 }
 
 /// The smallest rectangle around everything drawn, in symbol coordinates.
@@ -416,14 +485,12 @@ CentreArc centreArcOf(const NqArc& arc) {
 
 class SvgPainter {
   public:
-    /// Draws into buffer, or only measures when it is null.
-    SvgPainter(const RenderOptions& options, TextBuffer* buffer)
-        : options_(options), pinNumberVisibility_(standardPinNumberVisibility()), body_(buffer) {}
+    /// Draws into body, or only measures while it is not writing.
+    SvgPainter(const RenderOptions& options, Body& body)
+        : options_(options), pinNumberVisibility_(standardPinNumberVisibility()), body_(body) {}
 
-    /// Draws symbol; again, after drawInto, to draw what was measured.
+    /// Draws symbol; again, once the body writes, to draw what was measured.
     void paint(const NqSymbol& symbol);
-    /// Draws into buffer from now on (null: measures only).
-    void drawInto(TextBuffer* buffer) { body_ = Body(buffer); }
     /// The picture's text up to its drawing, from the extent painted.
     std::string head(const NqSymbol& symbol, PictureSize* size) const;
 
@@ -469,7 +536,7 @@ class SvgPainter {
     const RenderOptions& options_;
     /// The visibility of a pin number that has no display of its own.
     int pinNumberVisibility_;
-    Body body_;
+    Body& body_;
     Extent extent_;
     // The symbol's own circles, for pin bubbles: small ones by the grid cell of
     // their centre, so that a symbol with many pins and circles stays linear.
@@ -538,8 +605,15 @@ void SvgPainter::openShape(const char* element, const NqGraphicAttributes& attrs
     body_ += " stroke=\"";
     body_ += colorOfCode(codeOf(attrs.getColor(), 2));
     body_ += '"';
-    int width = std::clamp(codeOf(attrs.getLineWidth(), 0), 0, 10);
-    attr("stroke-width", 1.2 + width);
+    // The widths as appendAttr writes them, made once.
+    static const std::array<std::string, 11> kWidths = [] {
+        std::array<std::string, 11> widths;
+        for (std::size_t code = 0; code < widths.size(); ++code) {
+            appendAttr(widths[code], "stroke-width", 1.2 + static_cast<double>(code));
+        }
+        return widths;
+    }();
+    body_ += kWidths[static_cast<std::size_t>(std::clamp(codeOf(attrs.getLineWidth(), 0), 0, 10))];
     const char* dashes = nullptr;
     switch (attrs.getLineStyle() ? attrs.getLineStyle()->getStyle() : 0) {
     case 1:
@@ -606,7 +680,7 @@ void SvgPainter::text(std::string_view value, double x, double y, const TextStyl
         }
     }
 
-    if (body_.text() == nullptr && !style.overline) {
+    if (!body_.writing() && !style.overline) {
         return; // measuring: the extent is all that counts
     }
     const char* color = colorOfCode(style.color);
@@ -1273,27 +1347,28 @@ int countPins(const NqSymbol& symbol) {
 
 std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options, PictureSize* size) {
     // One drawing into memory, then its head in front.
-    TextBuffer buffer;
-    SvgPainter painter(options, &buffer);
+    Body body(nullptr);
+    SvgPainter painter(options, body);
     painter.paint(symbol);
-    std::string& text = buffer.text();
+    std::string text = body.take();
     const std::string head = painter.head(symbol, size);
     text.reserve(head.size() + text.size() + kTail.size());
     text.insert(0, head);
     text += kTail;
-    return std::move(text);
+    return text;
 }
 
 void renderSvg(const NqSymbol& symbol, const RenderOptions& options, TextSink& sink,
                PictureSize* size) {
-    SvgPainter painter(options, nullptr);
+    Body body(&sink);
+    SvgPainter painter(options, body);
+    body.setWriting(false);
     painter.paint(symbol);
-    TextBuffer buffer(&sink);
-    buffer.text() += painter.head(symbol, size);
-    painter.drawInto(&buffer);
+    body.setWriting(true);
+    body += painter.head(symbol, size);
     painter.paint(symbol);
-    buffer.text() += kTail;
-    buffer.finish();
+    body += kTail;
+    body.finish();
 }
 
 std::string pinLabelOf(const NqPort& port) {
