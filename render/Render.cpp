@@ -130,10 +130,11 @@ char* formatNumber(char* p, double value) {
 
 /// Where the drawing goes: written straight into a buffer, which is passed
 /// on to a sink in pieces of about TextBuffer::kPiece bytes or, without a
-/// sink, kept whole; or nowhere while the painter only measures what it draws
-/// (the picture's size comes first in its text, so a picture written as it is
-/// made is drawn twice: measured, then written). Appending checks the room
-/// left and copies, no more: a large picture appends some ten million pieces.
+/// sink, kept whole; or nowhere while the painter only measures what it draws.
+/// The picture's size comes first in its text, so a picture passed on as it
+/// is made is either held in pieces until it is drawn (see hold) or drawn
+/// twice: measured, then written. Appending checks the room left and copies,
+/// no more: a large picture appends some ten million pieces.
 class Body {
   public:
     explicit Body(TextSink* sink) : sink_(sink) {
@@ -186,10 +187,53 @@ class Body {
         p_ = p;
     }
 
+    /// Keeps the pieces instead of passing them on, up to limit bytes; past
+    /// it, drops them and stops writing (see holds).
+    void hold(std::size_t limit) {
+        holding_ = true;
+        holdLimit_ = limit;
+    }
+    /// Whether the text held since hold is all there (it did not outgrow the limit).
+    bool holds() const { return holding_ && writing_; }
+    /// Writes, and passes pieces on, from now on (after a hold that did not hold).
+    void unhold() {
+        holding_ = false;
+        writing_ = true;
+    }
+    /// Passes head and the pieces held on, and whatever comes next as it comes.
+    void release(std::string_view head) {
+        holding_ = false;
+        if (held_.empty()) {
+            const std::string piece(text_.data(), size());
+            p_ = text_.data();
+            *this += head;
+            *this += piece;
+            return;
+        }
+        std::string first(head);
+        first += held_.front();
+        sink_->write(first);
+        for (std::size_t k = 1; k < held_.size(); ++k) {
+            sink_->write(held_[k]);
+        }
+        held_ = {};
+    }
+
     /// Between two elements: passes a gathered piece on to the sink.
     void pass() {
-        if (sink_ != nullptr && size() >= TextBuffer::kPiece) {
+        if (sink_ == nullptr || size() < TextBuffer::kPiece) {
+            return;
+        }
+        if (!holding_) {
             flush();
+            return;
+        }
+        held_.emplace_back(text_.data(), size());
+        heldBytes_ += size();
+        p_ = text_.data();
+        if (heldBytes_ > holdLimit_) {
+            held_ = {};
+            writing_ = false;
         }
     }
     /// Passes on whatever is left; the end of the text.
@@ -229,6 +273,10 @@ class Body {
     char* p_;          // the end of the text written
     char* end_;
     bool writing_ = true;
+    bool holding_ = false;
+    std::size_t holdLimit_ = 0;
+    std::size_t heldBytes_ = 0;
+    std::vector<std::string> held_;
 };
 
 void appendNumber(std::string& out, double value) {
@@ -1362,11 +1410,17 @@ void renderSvg(const NqSymbol& symbol, const RenderOptions& options, TextSink& s
                PictureSize* size) {
     Body body(&sink);
     SvgPainter painter(options, body);
-    body.setWriting(false);
+    body.hold(options.heldPicture);
     painter.paint(symbol);
-    body.setWriting(true);
-    body += painter.head(symbol, size);
-    painter.paint(symbol);
+    const std::string head = painter.head(symbol, size);
+    if (body.holds()) {
+        body.release(head);
+    } else {
+        // Too large to hold: measured now, drawn again to be written.
+        body.unhold();
+        body += head;
+        painter.paint(symbol);
+    }
     body += kTail;
     body.finish();
 }

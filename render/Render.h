@@ -5,6 +5,7 @@
 #include "NqSymbol.h"
 #include "TextSink.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,13 @@ struct RenderOptions {
     bool hidden = false;
     /// Text of the picture's <title>; when empty, the symbol's name.
     std::string title;
+    /// The most of the picture, in bytes, that renderSvg holds when it writes
+    /// to a sink, so as to walk the symbol once: its size stands at its top.
+    /// A larger picture is measured first and drawn again, never held whole
+    /// (its first piece is held in any case). Holding costs less than the
+    /// model: the bench's large symbol draws a 20 MB picture, and the render
+    /// command's peak grows from 88 to 109 MB for one walk in place of two.
+    std::size_t heldPicture = std::size_t(32) << 20;
 };
 
 /// The size of a picture in symbol units.
@@ -42,9 +50,8 @@ struct PictureSize {
 /// viewBox), so that pictures can be shown side by side at one scale.
 std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options,
                       PictureSize* size = nullptr);
-/// The same picture passed to sink piece by piece, never held whole. The
-/// picture's size stands at its top, so the symbol is walked twice: once to
-/// measure, once to write.
+/// The same picture passed to sink piece by piece: held until it is drawn
+/// while it stays within options.heldPicture, else never held whole.
 void renderSvg(const NqSymbol& symbol, const RenderOptions& options, TextSink& sink,
                PictureSize* size = nullptr);
 

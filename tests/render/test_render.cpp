@@ -718,15 +718,22 @@ TEST(RenderSvg, StreamedPictureIsThePictureHeldWhole) {
         many.dmpi->addLine(30, 20 * k, 90, 20 * k + 5, k % 16, k % 3, k % 5, DomainFile, nullptr,
                            false, nullptr, 0);
     }
-    for (bool hidden : {false, true}) {
+    // Held until drawn, measured first from the start (only the first piece
+    // is held), and measured first once a few pieces were held.
+    const std::size_t heldPictures[] = {RenderOptions().heldPicture, 0, 3 * TextBuffer::kPiece};
+    for (auto [hidden, held] :
+         {std::pair{false, heldPictures[0]}, std::pair{true, heldPictures[0]},
+          std::pair{false, heldPictures[1]}, std::pair{true, heldPictures[2]}}) {
         RenderOptions options;
         options.hidden = hidden;
+        options.heldPicture = held;
         std::vector<const NqSymbol*> drawn{many.symbol};
         for (const LoadedSymbol& symbol : symbols) {
             drawn.push_back(symbol.symbol);
         }
         for (const NqSymbol* symbol : drawn) {
-            SCOPED_TRACE(symbol->getName()->str());
+            SCOPED_TRACE(symbol->getName()->str() + (hidden ? " hidden" : "") + " held " +
+                         std::to_string(held));
             PictureSize wholeSize, streamedSize;
             const std::string whole = renderSvg(*symbol, options, &wholeSize);
             Pieces sink;
