@@ -9,6 +9,7 @@
 #include "Batch.h"
 
 #include "BatchRun.h"
+#include "FolderWalk.h"
 #include "Gallery.h"
 #include "KicadConverter.h"
 #include "KicadFolders.h"
@@ -29,14 +30,12 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
-#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -55,25 +54,17 @@ std::string shownPath(const std::string& shownRoot, const fs::path& rel) {
     return (fs::path(shownRoot) / rel).string();
 }
 
-/// Sorts relative paths as fs::path orders them (part by part), through keys
-/// that compare as plain strings: each '/' made the lowest byte, so that a
-/// part sorts before any longer part it begins. Comparing the paths
-/// themselves splits them again at every comparison.
-void sortPaths(std::vector<fs::path>& paths) {
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(paths.size());
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        std::string key = paths[k].generic_string();
-        std::replace(key.begin(), key.end(), '/', '\0');
-        keys.emplace_back(std::move(key), k);
+/// folder / rel as std::filesystem::path joins them, for a relative rel,
+/// without taking either apart.
+std::string joinPath(const std::string& folder, std::string_view rel) {
+    std::string path;
+    path.reserve(folder.size() + 1 + rel.size());
+    path += folder;
+    if (!folder.empty() && folder.back() != '/') {
+        path += '/';
     }
-    std::sort(keys.begin(), keys.end());
-    std::vector<fs::path> sorted;
-    sorted.reserve(paths.size());
-    for (const auto& key : keys) {
-        sorted.push_back(std::move(paths[key.second]));
-    }
-    paths = std::move(sorted);
+    path += rel;
+    return path;
 }
 
 bool stopRequested(const BatchOptions& options) {
@@ -160,7 +151,7 @@ struct Folder {
         }
     }
 
-    fs::path rel;          // relative to the input folder
+    std::string rel;       // relative to the input folder, '/' between parts
     std::string shownIn;   // the input folder as the user would name it, with a '/' at the end
     int in = -1;           // open, or -1: the files are reached by their paths
     std::mutex mutex;      // guards the members below
@@ -169,12 +160,8 @@ struct Folder {
     std::string error;     // why nothing can be written to the output folder
 };
 
-/// A candidate file: its folder and its name in it.
-struct Entry {
-    fs::path rel;
-    std::size_t folder;
-    std::string name;
-};
+/// A candidate file: its path, its folder and its name in it.
+using Entry = WalkFile;
 
 /// Everything the threads share.
 struct Job {
@@ -214,37 +201,40 @@ bool prepareFolder(Job& job, const fs::path& parent, std::string& error);
 /// folders: the first file of every folder, then the second of every folder,
 /// and so on. The system lets one thread at a time create a file in a folder,
 /// so threads that work in different folders wait for each other less.
-std::vector<Entry> interleaveFolders(const std::vector<fs::path>& files, const fs::path& inRoot,
-                                     const std::string& shownRoot,
+std::vector<Entry> interleaveFolders(FolderWalk& walk, const std::string& shownRoot,
                                      std::vector<std::unique_ptr<Folder>>& folders) {
-    std::map<std::string, std::size_t> index; // folder -> its place in folders
-    std::vector<std::size_t> seen;            // files met so far per folder
-    std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> keys; // (rank, index, folder)
-    keys.reserve(files.size());
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        fs::path parent = files[k].parent_path();
-        auto [found, fresh] = index.try_emplace(parent.generic_string(), folders.size());
-        if (fresh) {
-            auto folder = std::make_unique<Folder>();
-            folder->shownIn = parent.empty() ? shownRoot : shownPath(shownRoot, parent);
-            if (!folder->shownIn.empty() && folder->shownIn.back() != '/') {
-                folder->shownIn += '/';
-            }
-            if (folders.size() < kMaxOpenFolders) {
-                folder->in = ::open((inRoot / parent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            }
-            folder->rel = std::move(parent);
-            folders.push_back(std::move(folder));
-            seen.push_back(0);
+    folders.reserve(walk.folders.size());
+    for (WalkFolder& found : walk.folders) {
+        auto folder = std::make_unique<Folder>();
+        folder->shownIn = found.rel.empty() ? shownRoot : shownPath(shownRoot, found.rel);
+        if (!folder->shownIn.empty() && folder->shownIn.back() != '/') {
+            folder->shownIn += '/';
         }
-        keys.emplace_back(seen[found->second]++, k, found->second);
+        folder->in = std::exchange(found.fd, -1);
+        folder->rel = std::move(found.rel);
+        folders.push_back(std::move(folder));
     }
-    std::sort(keys.begin(), keys.end());
-    std::vector<Entry> order;
-    order.reserve(files.size());
-    for (const auto& [rank, k, folder] : keys) {
-        order.push_back({files[k], folder, files[k].filename().string()});
+    // The files of rank r (the r-th of their folder) in path order, rank by rank.
+    std::vector<std::uint32_t> seen(folders.size(), 0);
+    std::vector<std::uint32_t> ranks(walk.files.size());
+    std::vector<std::size_t> perRank;
+    for (std::size_t k = 0; k < walk.files.size(); ++k) {
+        const std::uint32_t rank = seen[walk.files[k].folder]++;
+        ranks[k] = rank;
+        if (rank == perRank.size()) {
+            perRank.push_back(0);
+        }
+        ++perRank[rank];
     }
+    std::size_t at = 0;
+    for (std::size_t& count : perRank) {
+        at += std::exchange(count, at);
+    }
+    std::vector<Entry> order(walk.files.size());
+    for (std::size_t k = 0; k < walk.files.size(); ++k) {
+        order[perRank[ranks[k]]++] = std::move(walk.files[k]);
+    }
+    walk.files.clear();
     return order;
 }
 
@@ -407,7 +397,7 @@ bool outputFolderOf(Job& job, Folder& folder, std::string& error) {
     std::lock_guard<std::mutex> lock(folder.mutex);
     if (!folder.prepared) {
         folder.prepared = true;
-        const fs::path out = fs::path(job.options.outputDir) / folder.rel;
+        const fs::path out = fs::path(job.options.outputDir) / fs::path(folder.rel);
         if (prepareFolder(job, out, folder.error)) {
             std::lock_guard<std::mutex> count(job.mutex);
             if (job.openOutputFolders < kMaxOpenFolders) {
@@ -422,13 +412,12 @@ bool outputFolderOf(Job& job, Folder& folder, std::string& error) {
 
 /// Writes data to out (outName in folder), which lies inside the output
 /// folder; false with error set.
-bool writeOutputFile(Job& job, Folder& folder, const std::string& outName, const fs::path& out,
-                     const std::string& data, const InputRead& input, const std::string& inputPath,
-                     std::string& error) {
+bool writeOutputFile(Job& job, Folder& folder, const std::string& outName,
+                     const std::string& outPath, const std::string& data, const InputRead& input,
+                     const std::string& inputPath, std::string& error) {
     if (!outputFolderOf(job, folder, error)) {
         return false;
     }
-    const std::string outPath = out.string();
     const int dir = folder.out >= 0 ? folder.out : AT_FDCWD;
     const char* name = folder.out >= 0 ? outName.c_str() : outPath.c_str();
     struct stat old {};
@@ -436,7 +425,7 @@ bool writeOutputFile(Job& job, Folder& folder, const std::string& outName, const
     if (exists && S_ISLNK(old.st_mode)) {
         // Written through a link that is already there, which must lead to
         // a place inside the output folder too; rare, so by its path.
-        return prepareOutput(job, out, error) &&
+        return prepareOutput(job, fs::path(outPath), error) &&
                writeFileAtomic(outPath, data, inputPath, error, job.options.stop);
     }
     return writeFileInFolder(dir, name, outPath, data, exists ? &old : nullptr,
@@ -454,9 +443,9 @@ void work(Job& job) {
         }
         const Entry& entry = job.files[k];
         Folder& folder = *job.folders[entry.folder];
-        const fs::path& rel = entry.rel;
-        const std::string inputPath = folder.shownIn + entry.name;
-        InputRead input = folder.in >= 0 ? readInput(folder.in, entry.name.c_str(), buffer)
+        const std::string& rel = entry.rel;
+        const std::string inputPath = joinPath(folder.shownIn, entry.name());
+        InputRead input = folder.in >= 0 ? readInput(folder.in, entry.nameText(), buffer)
                                          : readInput(AT_FDCWD, inputPath.c_str(), buffer);
         FileTest test = input.whole      ? testSymbolText(input.bytes)
                         : input.tooLarge ? testSymbolFile(inputPath)
@@ -477,7 +466,7 @@ void work(Job& job) {
         }
 
         BatchItem item;
-        item.input = relativeText(rel);
+        item.input = rel;
         item.cell = cellNameOf(inputPath);
         std::string data, error;
         kicad::Symbol kicadSymbol;
@@ -501,26 +490,26 @@ void work(Job& job) {
         }
         if (ok && job.kicad) {
             // Written with the other symbols of its folder once all are read.
-            item.output = relativeText(job.kicad->libraryOf(rel));
-            job.kicad->add(rel, inputPath, std::move(item), std::move(kicadSymbol));
+            const fs::path relPath(rel);
+            item.output = relativeText(job.kicad->libraryOf(relPath));
+            job.kicad->add(relPath, inputPath, std::move(item), std::move(kicadSymbol));
             std::lock_guard<std::mutex> lock(job.mutex);
             ++job.counts.read;
             job.stepLocked();
             continue;
         }
         if (ok) {
-            const std::string outName = outputNameFor(entry.name, options.format);
-            fs::path outRel = rel;
-            outRel.replace_filename(outName);
-            fs::path out = fs::path(options.outputDir) / outRel;
+            const std::string outName = outputNameFor(std::string(entry.name()), options.format);
+            std::string outRel = rel.substr(0, entry.nameAt) + outName;
+            const std::string out = joinPath(options.outputDir, outRel);
             ok = writeOutputFile(job, folder, outName, out, data, input, inputPath, error);
             if (!ok && stopRequested(options)) {
                 return; // its temporary file is gone, and the file stays as it was
             }
             if (ok) {
-                item.output = relativeText(outRel);
-            } else if (error.find(out.string()) == std::string::npos) {
-                error = out.string() + ": " + error;
+                item.output = std::move(outRel);
+            } else if (error.find(out) == std::string::npos) {
+                error = out + ": " + error;
             }
         }
         std::string().swap(data); // nothing of the file is kept past this point
@@ -624,83 +613,14 @@ std::string outputNameFor(const std::string& inputName, BatchFormat format) {
 }
 
 void walkLibrary(const fs::path& root, const std::string& shownRoot, LibraryWalk& out) {
-    std::error_code ec;
-    fs::path canonicalRoot = fs::canonical(root, ec);
-    if (ec) {
-        out.errors.push_back({shownRoot, "cannot read folder: " + ec.message(), true});
-        return;
+    FolderWalk walk;
+    walkFolders(root, shownRoot, 0, walk);
+    out.files.reserve(out.files.size() + walk.files.size());
+    for (const WalkFile& file : walk.files) {
+        out.files.emplace_back(file.rel);
     }
-    std::set<fs::path> visited{canonicalRoot};
-    std::vector<fs::path> pending{fs::path()};
-    while (!pending.empty()) {
-        fs::path dirRel = pending.back();
-        pending.pop_back();
-        fs::directory_iterator it(canonicalRoot / dirRel, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            const fs::directory_entry& entry = *it;
-            fs::path rel = dirRel / entry.path().filename();
-            std::string name = entry.path().filename().string();
-            std::error_code sec;
-            // The kind of entry comes with the folder's listing where the file
-            // system gives it: no look at each file.
-            const bool link = entry.is_symlink(sec);
-            fs::file_status status;
-            if (!sec && !link) {
-                status = fs::file_status(entry.is_directory(sec)      ? fs::file_type::directory
-                                         : entry.is_regular_file(sec) ? fs::file_type::regular
-                                                                      : fs::file_type::unknown);
-            }
-            if (sec) {
-                out.errors.push_back(
-                    {shownPath(shownRoot, rel), "cannot read: " + sec.message(), true});
-                continue;
-            }
-            fs::path real;
-            if (link) {
-                real = fs::canonical(entry.path(), sec);
-                if (sec) {
-                    out.skippedLinks.push_back(
-                        {shownPath(shownRoot, rel), "symbolic link leads nowhere; skipped"});
-                    continue;
-                }
-                if (!isWithinPath(real, canonicalRoot)) {
-                    out.skippedLinks.push_back({shownPath(shownRoot, rel),
-                                                "symbolic link leads out of the folder; skipped"});
-                    continue;
-                }
-                status = fs::status(real, sec);
-                if (sec) {
-                    out.errors.push_back(
-                        {shownPath(shownRoot, rel), "cannot read: " + sec.message(), true});
-                    continue;
-                }
-            }
-            if (fs::is_directory(status)) {
-                if (name.starts_with(".")) {
-                    continue;
-                }
-                if (real.empty()) {
-                    real = fs::canonical(entry.path(), sec);
-                    if (sec) {
-                        out.errors.push_back({shownPath(shownRoot, rel),
-                                              "cannot read folder: " + sec.message(), true});
-                        continue;
-                    }
-                }
-                if (visited.insert(real).second) {
-                    pending.push_back(rel);
-                }
-            } else if (fs::is_regular_file(status)) {
-                out.files.push_back(rel);
-            }
-        }
-        if (ec) {
-            out.errors.push_back(
-                {shownPath(shownRoot, dirRel), "cannot read folder: " + ec.message(), true});
-            ec.clear();
-        }
-    }
-    sortPaths(out.files);
+    out.skippedLinks = std::move(walk.skippedLinks);
+    out.errors = std::move(walk.errors);
 }
 
 std::string formatSummary(const BatchSummary& s) {
@@ -786,13 +706,14 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
     }
     outRoot = fs::canonical(options.outputDir, ec);
 
-    LibraryWalk walk;
-    walkLibrary(inRoot, options.inputDir, walk);
+    FolderWalk walk;
+    walkFolders(inRoot, options.inputDir, kMaxOpenFolders, walk);
+    const std::size_t candidates = walk.files.size();
     std::vector<std::unique_ptr<Folder>> folders;
-    std::vector<Entry> order = interleaveFolders(walk.files, inRoot, options.inputDir, folders);
+    std::vector<Entry> order = interleaveFolders(walk, options.inputDir, folders);
 
     if (events.started) {
-        events.started(walk.files.size());
+        events.started(candidates);
     }
     if (events.note) {
         for (const BatchNote& note : walk.skippedLinks) {
@@ -804,20 +725,24 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
     }
     // Before any file of this run is written: what a killed run left in the
     // folders this run writes to goes, and the user hears of each file.
-    std::vector<fs::path> outFolders{fs::path()};
+    std::vector<std::string_view> outFolders{std::string_view()};
     for (const std::unique_ptr<Folder>& folder : folders) {
         if (!folder->rel.empty()) {
             outFolders.push_back(folder->rel);
         }
     }
-    sortPaths(outFolders);
-    for (const fs::path& folder : outFolders) {
-        for (const std::string& name : removeStaleTemporaries(outRoot / folder)) {
-            if (events.note) {
-                events.note({shownPath(options.outputDir, folder / name),
-                             "removed this temporary file, which an interrupted run left", false});
+    std::sort(outFolders.begin(), outFolders.end(), pathTextLess);
+    if (const int outFd = ::open(outRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); outFd >= 0) {
+        for (std::string_view folder : outFolders) {
+            for (const std::string& name : removeStaleTemporaries(outFd, std::string(folder))) {
+                if (events.note) {
+                    events.note({shownPath(options.outputDir, fs::path(folder) / name),
+                                 "removed this temporary file, which an interrupted run left",
+                                 false});
+                }
             }
         }
+        ::close(outFd);
     }
 
     Job job(options, events, havePinTable ? &pinTable : nullptr, inRoot, outRoot, std::move(order),
@@ -832,7 +757,7 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
 
     std::size_t threads = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
                                            : std::max(1u, std::thread::hardware_concurrency());
-    threads = std::max<std::size_t>(1, std::min(threads, walk.files.size()));
+    threads = std::max<std::size_t>(1, std::min(threads, candidates));
     if (threads == 1) {
         work(job);
     } else {
@@ -852,7 +777,7 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
 
     if (stopRequested(options)) {
         job.counts.stoppedBy = options.stop->load();
-        job.counts.notDone = walk.files.size() - job.finished;
+        job.counts.notDone = candidates - job.finished;
     }
     job.counts.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

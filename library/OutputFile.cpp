@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <random>
@@ -175,38 +176,58 @@ bool isTemporaryName(std::string_view name) {
                                                  endsInTag(name, kOldTag, kOldTagDigits));
 }
 
-std::vector<std::string> removeStaleTemporaries(const fs::path& folder) {
+std::vector<std::string> removeStaleTemporaries(int base, const std::string& rel) {
     std::vector<std::string> removed;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!isTemporaryName(name)) {
+    const int fd =
+        rel.empty() ? ::dup(base) : ::openat(base, rel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return removed; // no folder, no leftovers
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return removed;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        // Most names are outputs: they go without a second look.
+        if (name[0] != '.' || !isTemporaryName(name)) {
             continue;
         }
-        std::string path = it->path().string();
         struct stat before {};
-        if (::lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) {
+        if (::fstatat(fd, name, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode)) {
             continue;
         }
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
+        int file = ::openat(fd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (file < 0) {
             continue;
         }
         // A writer holds its file's lock until the file has its final name.
-        bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        bool free = ::flock(file, LOCK_EX | LOCK_NB) == 0;
         struct stat held {};
         struct stat now {};
-        bool same = ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &now) == 0 &&
+        bool same = ::fstat(file, &held) == 0 &&
+                    ::fstatat(fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                     held.st_ino == now.st_ino && held.st_dev == now.st_dev;
         // Writers of the earlier form took no lock: theirs must have rested.
         bool rested = endsInTag(name, kTag, kTagDigits) || std::time(nullptr) - held.st_mtime >= 60;
-        if (free && same && rested && ::unlink(path.c_str()) == 0) {
-            removed.push_back(name);
+        if (free && same && rested && ::unlinkat(fd, name, 0) == 0) {
+            removed.emplace_back(name);
         }
-        ::close(fd);
+        ::close(file);
     }
+    ::closedir(dir);
     std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
+std::vector<std::string> removeStaleTemporaries(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    std::vector<std::string> removed = removeStaleTemporaries(fd, std::string());
+    ::close(fd);
     return removed;
 }
 

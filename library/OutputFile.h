@@ -104,5 +104,8 @@ bool isTemporaryName(std::string_view name);
 /// earlier form changed in the last minute, since its writer took no lock.
 /// Returns the file names removed.
 std::vector<std::string> removeStaleTemporaries(const std::filesystem::path& folder);
+/// The same for the folder rel ("" for base itself) of the open folder base;
+/// a folder that is not there holds none.
+std::vector<std::string> removeStaleTemporaries(int base, const std::string& rel);
 
 } // namespace tarvex::lib
