@@ -53,7 +53,6 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
-#include <unordered_map>
 #include <vector>
 
 namespace tarvex::lib {
@@ -252,12 +251,12 @@ class Body {
   private:
     std::size_t size() const { return static_cast<std::size_t>(p_ - text_.data()); }
     char* room(std::size_t n) {
-        if (static_cast<std::size_t>(end_ - p_) < n) {
+        if (static_cast<std::size_t>(end_ - p_) < n) [[unlikely]] {
             grow(n);
         }
         return p_;
     }
-    void grow(std::size_t n) {
+    [[gnu::noinline]] void grow(std::size_t n) {
         const std::size_t used = size();
         text_.resize(std::max(2 * text_.size(), used + n + 256));
         p_ = text_.data() + used;
@@ -572,10 +571,16 @@ class SvgPainter {
     /// Files the symbol's circles for hasCircleAt.
     void findCircles(const NqSymbol& symbol);
     /// True when one of the symbol's circles passes through or holds (x, y).
-    bool hasCircleAt(double x, double y) const;
+    /// The circles are found on the first call: most symbols have no
+    /// low-asserted pin to ask for them.
+    bool hasCircleAt(double x, double y);
 
     struct Circle {
         double x, y, r;
+    };
+    struct CellCircle {
+        long long cell;
+        Circle circle;
     };
     /// Files the circle for hasCircleAt.
     void addCircle(double x, double y, double r);
@@ -586,9 +591,11 @@ class SvgPainter {
     int pinNumberVisibility_;
     Body& body_;
     Extent extent_;
-    // The symbol's own circles, for pin bubbles: small ones by the grid cell of
-    // their centre, so that a symbol with many pins and circles stays linear.
-    std::unordered_map<long long, std::vector<Circle>> smallCircles_;
+    // The symbol's own circles, for pin bubbles: small ones sorted by the grid
+    // cell of their centre, so that a symbol with many pins and circles stays
+    // linear; a cell and its neighbours in y are next to each other.
+    const NqSymbol* symbol_ = nullptr;
+    std::vector<CellCircle> smallCircles_;
     std::vector<Circle> largeCircles_;
     bool circlesFound_ = false;
     std::string shown_; // the text of the attribute being drawn
@@ -1228,19 +1235,29 @@ long long SvgPainter::cellOf(double x, double y) {
 
 void SvgPainter::addCircle(double x, double y, double r) {
     if (reachOf(r) <= kCircleCell) {
-        smallCircles_[cellOf(x, y)].push_back({x, y, r});
+        smallCircles_.push_back({cellOf(x, y), {x, y, r}});
     } else if (largeCircles_.size() < kMaxLargeCircles) {
         largeCircles_.push_back({x, y, r});
     }
 }
 
-bool SvgPainter::hasCircleAt(double x, double y) const {
+bool SvgPainter::hasCircleAt(double x, double y) {
+    if (!circlesFound_) {
+        findCircles(*symbol_);
+        std::sort(smallCircles_.begin(), smallCircles_.end(),
+                  [](const CellCircle& a, const CellCircle& b) { return a.cell < b.cell; });
+        circlesFound_ = true;
+    }
     auto near = [&](const Circle& c) { return std::hypot(x - c.x, y - c.y) <= reachOf(c.r); };
     for (int dx = -1; dx <= 1; ++dx) {
-        for (int dy = -1; dy <= 1; ++dy) {
-            auto found = smallCircles_.find(cellOf(x + dx * kCircleCell, y + dy * kCircleCell));
-            if (found != smallCircles_.end() &&
-                std::any_of(found->second.begin(), found->second.end(), near)) {
+        // The cells of column dx from one below to one above (x, y).
+        const long long first = cellOf(x + dx * kCircleCell, y - kCircleCell);
+        const long long last = cellOf(x + dx * kCircleCell, y + kCircleCell);
+        auto at =
+            std::lower_bound(smallCircles_.begin(), smallCircles_.end(), first,
+                             [](const CellCircle& c, long long cell) { return c.cell < cell; });
+        for (; at != smallCircles_.end() && at->cell <= last; ++at) {
+            if (near(at->circle)) {
                 return true;
             }
         }
@@ -1258,9 +1275,10 @@ void SvgPainter::findCircles(const NqSymbol& symbol) {
         }
         const auto* arc = uxIsExactly<NqArc>(*child) ? static_cast<const NqArc*>(child)
                                                      : dynamic_cast<const NqArc*>(child);
-        if (arc && !arc->isThreePoint()) {
-            CentreArc c = centreArcOf(*arc);
-            if (c.rx == c.ry && std::fabs(c.stop - c.start) >= 360.0 - 1e-9) {
+        if (arc) {
+            CentreArc c;
+            if (!arc->isThreePoint() && (c = centreArcOf(*arc)).rx == c.ry &&
+                std::fabs(c.stop - c.start) >= 360.0 - 1e-9) {
                 addCircle(c.cx, c.cy, std::fabs(double(c.rx)));
             }
         } else if (const auto* e = dynamic_cast<const NqEllipse*>(child)) {
@@ -1272,10 +1290,7 @@ void SvgPainter::findCircles(const NqSymbol& symbol) {
 }
 
 void SvgPainter::paint(const NqSymbol& symbol) {
-    if (!circlesFound_) {
-        findCircles(symbol);
-        circlesFound_ = true;
-    }
+    symbol_ = &symbol;
     extent_ = Extent();
     const NqDisplayAttrSymbol* display = symbol.getDisplayAttr();
     if (display && display->hasBoundingBox()) {
