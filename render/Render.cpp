@@ -164,6 +164,10 @@ class Body {
         return *this;
     }
     Body& operator+=(const char* bytes) { return *this += std::string_view(bytes); }
+    /// A literal: its length known where it is written.
+    template <std::size_t N> Body& operator+=(const char (&literal)[N]) {
+        return *this += std::string_view(literal, N - 1);
+    }
 
     void number(double value) {
         if (writing_) {
@@ -171,6 +175,9 @@ class Body {
         }
     }
     /// Appends ` name="value"`.
+    template <std::size_t N> void attr(const char (&name)[N], double value) {
+        attr(std::string_view(name, N - 1), value);
+    }
     void attr(std::string_view name, double value) {
         if (!writing_) {
             return;
@@ -296,7 +303,7 @@ void appendAttr(std::string& out, const char* name, double value) {
     out += '"';
 }
 
-void appendAttr(Body& out, const char* name, double value) {
+template <std::size_t N> void appendAttr(Body& out, const char (&name)[N], double value) {
     out.attr(name, value);
 }
 
@@ -564,7 +571,9 @@ class SvgPainter {
     void closeArcPath(double x1, double y1, double rx, double ry, bool large, bool counterClockwise,
                       double x2, double y2);
     void point(double x, double y);
-    void attr(const char* name, double value) { appendAttr(body_, name, value); }
+    template <std::size_t N> void attr(const char (&name)[N], double value) {
+        body_.attr(name, value);
+    }
     void text(std::string_view value, double x, double y, const TextStyle& style);
     void arcExtent(double cx, double cy, double rx, double ry, double startDeg, double sweepDeg);
 
