@@ -76,16 +76,23 @@ constexpr double kOverbarWidth = 0.08;
 /// Room that formatNumber needs at most.
 constexpr std::size_t kNumberRoom = 64;
 
+char* formatFraction(char* p, double value);
+
 /// Writes value at p, which has kNumberRoom bytes of room, and returns the end.
-char* formatNumber(char* p, double value) {
+inline char* formatNumber(char* p, double value) {
     // Most numbers of a picture are whole: told by a conversion, without the
-    // rounding below, which costs a library call per number.
+    // rounding of formatFraction, which costs a library call per number.
     if (value > -1e15 && value < 1e15) {
         const auto whole = static_cast<long long>(value);
         if (static_cast<double>(whole) == value) {
             return std::to_chars(p, p + kNumberRoom, whole).ptr;
         }
     }
+    return formatFraction(p, value);
+}
+
+/// formatNumber for a number that is not whole (or too large, or not finite).
+[[gnu::noinline]] char* formatFraction(char* p, double value) {
     if (!std::isfinite(value)) {
         value = 0.0; // never written: every caller checks, but XML must stay valid
     }
