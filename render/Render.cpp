@@ -200,6 +200,42 @@ class Body {
         p_ = p;
     }
 
+    /// Writes at a place with room reserved: no checks, for the hot elements.
+    class Cursor {
+      public:
+        explicit Cursor(char* p) : p_(p) {}
+        Cursor& operator+=(char c) {
+            *p_++ = c;
+            return *this;
+        }
+        Cursor& operator+=(std::string_view bytes) {
+            std::memcpy(p_, bytes.data(), bytes.size());
+            p_ += bytes.size();
+            return *this;
+        }
+        Cursor& operator+=(const char* bytes) { return *this += std::string_view(bytes); }
+        template <std::size_t N> Cursor& operator+=(const char (&literal)[N]) {
+            return *this += std::string_view(literal, N - 1);
+        }
+        /// Appends ` name="value"`, at most kNumberRoom + 4 bytes beyond the name.
+        template <std::size_t N> void attr(const char (&name)[N], double value) {
+            *this += ' ';
+            *this += name;
+            *this += "=\"";
+            p_ = formatNumber(p_, value);
+            *this += '"';
+        }
+        void number(double value) { p_ = formatNumber(p_, value); }
+        char* end() const { return p_; }
+
+      private:
+        char* p_;
+    };
+    /// A cursor with room for n bytes; only while writing.
+    Cursor reserve(std::size_t n) { return Cursor(room(n)); }
+    /// Ends what the cursor wrote.
+    void commit(const Cursor& cursor) { p_ = cursor.end(); }
+
     /// Keeps the pieces instead of passing them on, up to limit bytes; past
     /// it, drops them and stops writing (see holds).
     void hold(std::size_t limit) {
@@ -760,29 +796,39 @@ void SvgPainter::text(std::string_view value, double x, double y, const TextStyl
         double baseline = firstBaseline - static_cast<double>(k) * step;
         double px, py;
         at(0, baseline, px, py);
-        body_ += "<text class=\"";
-        body_ += style.cssClass;
-        if (style.faded) {
-            body_ += " hidden";
+        if (body_.writing()) {
+            // Room for the element: its literals and numbers take less than
+            // kTextRoom, an escaped byte six at most ("&quot;").
+            constexpr std::size_t kTextRoom = 256 + 5 * kNumberRoom;
+            Body::Cursor out =
+                body_.reserve(kTextRoom + std::strlen(style.cssClass) + 6 * line.size());
+            out += "<text class=\"";
+            out += style.cssClass;
+            if (style.faded) {
+                out += " hidden";
+            }
+            out += '"';
+            out.attr("x", px);
+            out.attr("y", -py);
+            out.attr("font-size", size);
+            out += " fill=\"";
+            out += color;
+            out += '"';
+            if (reading.along > 0) {
+                out += reading.along == 1 ? " text-anchor=\"middle\"" : " text-anchor=\"end\"";
+            }
+            if (reading.upward) {
+                out += " transform=\"rotate(-90 ";
+                out.number(px);
+                out += ',';
+                out.number(-py);
+                out += ")\"";
+            }
+            out += '>';
+            appendEscaped(out, line);
+            out += "</text>\n";
+            body_.commit(out);
         }
-        body_ += '"';
-        attr("x", px);
-        attr("y", -py);
-        attr("font-size", size);
-        body_ += " fill=\"";
-        body_ += color;
-        body_ += '"';
-        if (reading.along > 0) {
-            body_ += reading.along == 1 ? " text-anchor=\"middle\"" : " text-anchor=\"end\"";
-        }
-        if (reading.upward) {
-            body_ += " transform=\"rotate(-90 ";
-            point(px, py);
-            body_ += ")\"";
-        }
-        body_ += '>';
-        appendEscaped(body_, line);
-        body_ += "</text>\n";
         if (style.overline && !line.empty()) {
             // A line, not text-decoration, which not every SVG viewer draws.
             double lineWidth = static_cast<double>(displayLength(line)) * kCharWidth * size;
