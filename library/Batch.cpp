@@ -32,6 +32,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -146,9 +147,6 @@ struct Folder {
         if (in >= 0) {
             ::close(in);
         }
-        if (out >= 0) {
-            ::close(out);
-        }
     }
 
     std::string rel;       // relative to the input folder, '/' between parts
@@ -156,7 +154,7 @@ struct Folder {
     int in = -1;           // open, or -1: the files are reached by their paths
     std::mutex mutex;      // guards the members below
     bool prepared = false; // the output folder is made and checked (error says how it went)
-    int out = -1;          // open once prepared, or -1
+    std::string outPath;   // the output folder, once prepared
     std::string error;     // why nothing can be written to the output folder
 };
 
@@ -191,7 +189,6 @@ struct Job {
     BatchSummary counts;
     std::size_t finished = 0;            // candidate files done, written or not
     std::set<fs::path> checkedFolders;   // output folders made and found sound
-    std::size_t openOutputFolders = 0;   // output folders kept open
     std::unique_ptr<KicadFolders> kicad; // the libraries of a KiCad run, written at the end
 };
 
@@ -399,27 +396,66 @@ bool outputFolderOf(Job& job, Folder& folder, std::string& error) {
         folder.prepared = true;
         const fs::path out = fs::path(job.options.outputDir) / fs::path(folder.rel);
         if (prepareFolder(job, out, folder.error)) {
-            std::lock_guard<std::mutex> count(job.mutex);
-            if (job.openOutputFolders < kMaxOpenFolders) {
-                folder.out = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                job.openOutputFolders += folder.out >= 0 ? 1 : 0;
-            }
+            folder.outPath = out.string();
         }
     }
     error = folder.error;
     return error.empty();
 }
 
+/// A thread's descriptors of the output folders it writes to, each opened
+/// for its first file there. Each thread has its own: a worker thread has a
+/// table of descriptors of its own (see ownDescriptorTable), in which
+/// another thread's descriptor means nothing.
+class ThreadFolders {
+  public:
+    explicit ThreadFolders(std::size_t folders) : fds_(folders, kNotOpened) {}
+    ~ThreadFolders() {
+        for (int fd : fds_) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ThreadFolders(const ThreadFolders&) = delete;
+    ThreadFolders& operator=(const ThreadFolders&) = delete;
+
+    /// The output folder of the folder index, ready for its files: dir is
+    /// its descriptor, or AT_FDCWD when its files are reached by their
+    /// paths. False with error set when nothing can be written there.
+    bool open(Job& job, std::size_t index, int& dir, std::string& error) {
+        int& fd = fds_[index];
+        if (fd == kNotOpened) {
+            Folder& folder = *job.folders[index];
+            if (!outputFolderOf(job, folder, error)) {
+                return false;
+            }
+            fd = opened_ < kMaxOpenFolders
+                     ? ::open(folder.outPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                     : -1;
+            opened_ += fd >= 0 ? 1 : 0;
+        }
+        dir = fd >= 0 ? fd : AT_FDCWD;
+        return true;
+    }
+
+  private:
+    static constexpr int kNotOpened = -2;
+    std::vector<int> fds_;
+    std::size_t opened_ = 0;
+};
+
 /// Writes data to out (outName in folder), which lies inside the output
 /// folder; false with error set.
-bool writeOutputFile(Job& job, Folder& folder, const std::string& outName,
-                     const std::string& outPath, const std::string& data, const InputRead& input,
-                     const std::string& inputPath, std::string& error) {
-    if (!outputFolderOf(job, folder, error)) {
+bool writeOutputFile(Job& job, ThreadFolders& outFolders, std::size_t folder,
+                     const std::string& outName, const std::string& outPath,
+                     const std::string& data, const InputRead& input, const std::string& inputPath,
+                     std::string& error) {
+    int dir = AT_FDCWD;
+    if (!outFolders.open(job, folder, dir, error)) {
         return false;
     }
-    const int dir = folder.out >= 0 ? folder.out : AT_FDCWD;
-    const char* name = folder.out >= 0 ? outName.c_str() : outPath.c_str();
+    const char* name = dir != AT_FDCWD ? outName.c_str() : outPath.c_str();
     struct stat old {};
     const bool exists = ::fstatat(dir, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISLNK(old.st_mode)) {
@@ -433,9 +469,22 @@ bool writeOutputFile(Job& job, Folder& folder, const std::string& outName,
                              job.options.stop);
 }
 
+/// Gives the calling thread a table of open files of its own, a copy of the
+/// process's. Every open and close takes the lock of the table it changes,
+/// and every call on a descriptor of a shared table counts a reference on
+/// its file: with one table for all threads, the workers' opens and closes
+/// (several per file) wait for each other in the kernel. Only for threads
+/// that the run made and ends: the copy keeps the files of the process open
+/// until the thread ends, and the thread does not see files that others
+/// open after the copy.
+void ownDescriptorTable() {
+    (void)::unshare(CLONE_FILES); // on failure, the shared table still works
+}
+
 void work(Job& job) {
     const BatchOptions& options = job.options;
     ReadBuffer buffer;
+    ThreadFolders outFolders(job.folders.size());
     while (!stopRequested(options)) {
         std::size_t k = job.next.fetch_add(1, std::memory_order_relaxed);
         if (k >= job.files.size()) {
@@ -502,7 +551,8 @@ void work(Job& job) {
             const std::string outName = outputNameFor(std::string(entry.name()), options.format);
             std::string outRel = rel.substr(0, entry.nameAt) + outName;
             const std::string out = joinPath(options.outputDir, outRel);
-            ok = writeOutputFile(job, folder, outName, out, data, input, inputPath, error);
+            ok = writeOutputFile(job, outFolders, entry.folder, outName, out, data, input,
+                                 inputPath, error);
             if (!ok && stopRequested(options)) {
                 return; // its temporary file is gone, and the file stays as it was
             }
@@ -764,7 +814,10 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
         std::vector<std::thread> pool;
         pool.reserve(threads);
         for (std::size_t t = 0; t < threads; ++t) {
-            pool.emplace_back([&job] { work(job); });
+            pool.emplace_back([&job] {
+                ownDescriptorTable();
+                work(job);
+            });
         }
         for (std::thread& t : pool) {
             t.join();
