@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +169,13 @@ struct Job {
         std::vector<std::unique_ptr<Folder>> foldersIn)
         : options(optionsIn), events(eventsIn), pinTable(pinTableIn), inRoot(std::move(inRootIn)),
           outRoot(std::move(outRootIn)), files(std::move(filesIn)), folders(std::move(foldersIn)) {}
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job() {
+        if (outFd >= 0) {
+            ::close(outFd);
+        }
+    }
 
     /// Counts a file done and tells the caller; mutex must be held.
     void stepLocked() {
@@ -185,6 +193,19 @@ struct Job {
     const std::vector<Entry> files;
     const std::vector<std::unique_ptr<Folder>> folders;
     std::atomic<std::size_t> next{0};
+
+    // The clean-up of what killed runs left: the threads take the output
+    // folders one by one; the last to finish reports every file removed and
+    // opens the gate, before which no thread writes or reports a file.
+    int outFd = -1;                                // the output folder, open
+    std::vector<std::string> outFolders;           // relative to it, in path order
+    std::vector<std::vector<std::string>> removed; // per folder, the names removed
+    std::atomic<std::size_t> nextCleanUp{0};
+    std::atomic<std::size_t> cleanedUp{0};
+    std::atomic<bool> cleanUpDone{false};
+    std::mutex gateMutex;
+    std::condition_variable gate;
+
     std::mutex mutex; // guards the members below and the calls of events
     BatchSummary counts;
     std::size_t finished = 0;            // candidate files done, written or not
@@ -469,6 +490,48 @@ bool writeOutputFile(Job& job, ThreadFolders& outFolders, std::size_t folder,
                              job.options.stop);
 }
 
+/// Removes what killed runs left in the output folders, folder by folder
+/// with the other threads; the thread that finishes the last folder tells
+/// the caller and opens the gate.
+void cleanUp(Job& job) {
+    const std::size_t count = job.outFolders.size();
+    for (std::size_t k = job.nextCleanUp.fetch_add(1); k < count;
+         k = job.nextCleanUp.fetch_add(1)) {
+        try {
+            job.removed[k] = removeStaleTemporaries(job.outFd, job.outFolders[k]);
+        } catch (const std::exception&) {
+            job.removed[k].clear(); // what stays is removed by the next run
+        }
+        if (job.cleanedUp.fetch_add(1) + 1 < count) {
+            continue;
+        }
+        if (job.events.note) {
+            std::lock_guard<std::mutex> lock(job.mutex);
+            for (std::size_t f = 0; f < count; ++f) {
+                for (const std::string& name : job.removed[f]) {
+                    job.events.note(
+                        {shownPath(job.options.outputDir, fs::path(job.outFolders[f]) / name),
+                         "removed this temporary file, which an interrupted run left", false});
+                }
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(job.gateMutex);
+            job.cleanUpDone.store(true, std::memory_order_release);
+        }
+        job.gate.notify_all();
+    }
+}
+
+/// Waits until the clean-up is done: before any file is written or reported.
+void awaitCleanUp(Job& job) {
+    if (job.cleanUpDone.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(job.gateMutex);
+    job.gate.wait(lock, [&job] { return job.cleanUpDone.load(std::memory_order_acquire); });
+}
+
 /// Gives the calling thread a table of open files of its own, a copy of the
 /// process's. Every open and close takes the lock of the table it changes,
 /// and every call on a descriptor of a shared table counts a reference on
@@ -503,6 +566,7 @@ void work(Job& job) {
             buffer.trim();
             // Said per file, so that no file is left out without a word.
             const bool unreadable = test.kind == FileKind::Unreadable;
+            awaitCleanUp(job);
             std::lock_guard<std::mutex> lock(job.mutex);
             ++(unreadable                         ? job.counts.failed
                : test.kind == FileKind::Schematic ? job.counts.schematics
@@ -537,6 +601,7 @@ void work(Job& job) {
         if (stopRequested(options)) {
             return; // in flight when the stop came: not written, not counted
         }
+        awaitCleanUp(job);
         if (ok && job.kicad) {
             // Written with the other symbols of its folder once all are read.
             const fs::path relPath(rel);
@@ -773,31 +838,24 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
             events.note(note);
         }
     }
-    // Before any file of this run is written: what a killed run left in the
-    // folders this run writes to goes, and the user hears of each file.
-    std::vector<std::string_view> outFolders{std::string_view()};
-    for (const std::unique_ptr<Folder>& folder : folders) {
-        if (!folder->rel.empty()) {
-            outFolders.push_back(folder->rel);
-        }
-    }
-    std::sort(outFolders.begin(), outFolders.end(), pathTextLess);
-    if (const int outFd = ::open(outRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); outFd >= 0) {
-        for (std::string_view folder : outFolders) {
-            for (const std::string& name : removeStaleTemporaries(outFd, std::string(folder))) {
-                if (events.note) {
-                    events.note({shownPath(options.outputDir, fs::path(folder) / name),
-                                 "removed this temporary file, which an interrupted run left",
-                                 false});
-                }
-            }
-        }
-        ::close(outFd);
-    }
-
     Job job(options, events, havePinTable ? &pinTable : nullptr, inRoot, outRoot, std::move(order),
             std::move(folders));
     job.counts.started = true;
+    // Before any file of this run is written: what a killed run left in the
+    // folders this run writes to goes, and the user hears of each file.
+    job.outFd = ::open(outRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (job.outFd >= 0) {
+        job.outFolders.emplace_back();
+        for (const std::unique_ptr<Folder>& folder : job.folders) {
+            if (!folder->rel.empty()) {
+                job.outFolders.push_back(folder->rel);
+            }
+        }
+        std::sort(job.outFolders.begin(), job.outFolders.end(), pathTextLess);
+        job.removed.resize(job.outFolders.size());
+    } else {
+        job.cleanUpDone = true;
+    }
     if (options.format == BatchFormat::Kicad) {
         std::string rootName = inRoot.filename().string();
         job.kicad = std::make_unique<KicadFolders>(rootName.empty() ? "library" : rootName);
@@ -808,20 +866,20 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
     std::size_t threads = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
                                            : std::max(1u, std::thread::hardware_concurrency());
     threads = std::max<std::size_t>(1, std::min(threads, candidates));
-    if (threads == 1) {
-        work(job);
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(threads);
-        for (std::size_t t = 0; t < threads; ++t) {
-            pool.emplace_back([&job] {
-                ownDescriptorTable();
-                work(job);
-            });
-        }
-        for (std::thread& t : pool) {
-            t.join();
-        }
+    // The calling thread works too.
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back([&job] {
+            ownDescriptorTable();
+            cleanUp(job);
+            work(job);
+        });
+    }
+    cleanUp(job);
+    work(job);
+    for (std::thread& t : pool) {
+        t.join();
     }
     // A library of part of a folder would replace one that holds all of it.
     if (job.kicad && !stopRequested(options)) {

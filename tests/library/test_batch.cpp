@@ -218,6 +218,49 @@ TEST(BatchRun, CountsAndOutputsDoNotDependOnTheThreads) {
     EXPECT_EQ(readFile(library.out / "g2/s2/sym2.1.json"), before);
 }
 
+// The threads clear the output folders of what a killed run left while
+// others already convert, but the caller hears of each file removed after
+// the walk's notes and before any file's own report, in path order.
+TEST(BatchRun, LeftoversAreReportedBeforeAnyFile) {
+    setDefaultSettings();
+    TempDir temp;
+    Library library(temp.path());
+    const std::vector<std::string> leftovers{
+        ".tarvex-0123456789abcdef", "g0/s1/.sym3.1.tarvex-00000000000000aa",
+        "g2/s0/.sym10.1.tarvex-00000000000000bb", "g4/s2/.tarvex-00000000000000cc"};
+    for (int jobs : {1, 8}) {
+        for (const std::string& name : leftovers) {
+            writeFile(library.out / name, "V 51\nK 1 pa");
+        }
+        BatchOptions options;
+        options.inputDir = library.lib.string();
+        options.outputDir = library.out.string();
+        options.jobs = jobs;
+        std::vector<std::string> heard;
+        BatchEvents events;
+        events.note = [&](const BatchNote& note) {
+            const bool removed = note.text.find("removed this temporary") != std::string::npos;
+            heard.push_back(removed ? note.path : note.skipped ? "skipped" : "walk");
+        };
+        events.item = [&](const BatchItem&) { heard.push_back("item"); };
+        events.step = [&] { heard.push_back("step"); };
+        BatchResult result = runBatch(options, events);
+        EXPECT_FALSE(result.failed(false)) << jobs;
+
+        std::vector<std::string> expected{"walk", "walk"}; // the links out and to nowhere
+        for (const std::string& name : leftovers) {
+            expected.push_back((library.out / name).string());
+        }
+        ASSERT_GE(heard.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + expected.size()),
+                  expected)
+            << jobs << " threads";
+        for (const std::string& name : leftovers) {
+            EXPECT_FALSE(fs::exists(library.out / name)) << name;
+        }
+    }
+}
+
 TEST(BatchRun, StrictTurnsWarningsIntoFailures) {
     setDefaultSettings();
     TempDir temp;
