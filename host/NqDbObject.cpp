@@ -52,7 +52,7 @@ bool NqDbObject::deleteProperty(NqProperty* property) {
     if (property == nullptr || property->owner_ != this)
         return false;
     // The property leaves the property list in its destructor.
-    deleteChildAt(property->childPlace_);
+    deleteChildAt(property->childPlace_, property);
     return true;
 }
 
@@ -135,7 +135,7 @@ NqProperty::NqProperty(const char* name, const char* value)
 // dangling entry.
 NqProperty::~NqProperty() {
     if (owner_ != nullptr)
-        owner_->propertiesOrNull()->removeAt(listPlace_);
+        owner_->propertiesOrNull()->removeAt(listPlace_, this);
 }
 
 void NqProperty::getValue(UxString* out) const {

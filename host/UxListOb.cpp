@@ -2,21 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 UX_DEFINE_CLASS(UxListOb, UxObject)
-
-namespace {
-
-/// Frees a chain of nodes ended by null.
-void freeChain(UxListLink* link) {
-    while (link != nullptr) {
-        UxListLink* next = link->next;
-        delete static_cast<UxListNode*>(link);
-        link = next;
-    }
-}
-
-} // namespace
 
 UxListOb& UxListOb::emptyList() {
     // Only walks touch it, and a walk with a caller's position writes only
@@ -25,115 +13,157 @@ UxListOb& UxListOb::emptyList() {
     return empty;
 }
 
-UxListOb::UxListOb(bool ownsElements, bool /*unused1*/, bool /*unused2*/) {
-    items_.owns_ = ownsElements;
-}
+UxListOb::UxListOb(bool ownsElements, bool /*unused1*/, bool /*unused2*/) : owns_(ownsElements) {}
 
 UxListOb::~UxListOb() {
     removeAll();
-    // An element's destructor could have added to the list meanwhile; its
-    // node goes with the list (the element is not deleted, as before).
+    // An element's destructor could have added to the list meanwhile; that
+    // element is not deleted, as before.
     detachAll();
 }
 
-UxListNode* UxListOb::linkBefore(UxListLink* at, UxObject* obj) {
-    auto* node = new UxListNode;
-    node->obj = obj;
-    node->next = at;
-    node->prev = at->prev;
-    at->prev->next = node;
-    at->prev = node;
-    ++items_.size_;
-    return node;
+std::size_t UxListOb::append(UxObject* obj) {
+    if (size_ == 0 && !slots_.empty()) {
+        // Only holes are left: start afresh, and let walks that knew the
+        // old places find their element again.
+        slots_.clear();
+        first_ = 0;
+        ++shifts_;
+    }
+    slots_.push_back(obj);
+    ++size_;
+    return slots_.size() - 1;
 }
 
-void UxListOb::unlink(UxListNode* node) {
-    // Keep the list's own cursor valid when it was about to give this element.
-    if (cursor_ == node)
-        cursor_ = node->next;
-    node->prev->next = node->next;
-    node->next->prev = node->prev;
-    --items_.size_;
-    delete node;
+void UxListOb::takeOut(std::size_t index) {
+    assert(index < slots_.size() && slots_[index] != hole());
+    slots_[index] = hole();
+    --size_;
+    if (index == first_)
+        first_ = static_cast<std::uint32_t>(liveFrom(first_));
+}
+
+std::size_t UxListOb::indexOf(const UxObject* obj) const {
+    if (obj == hole())
+        return slots_.size();
+    const auto from = slots_.begin() + first_;
+    return static_cast<std::size_t>(std::find(from, slots_.end(), obj) - slots_.begin());
 }
 
 void UxListOb::insertAt(int index, UxObject* obj) {
-    if (index < 0 || static_cast<std::size_t>(index) >= items_.size_) {
-        add(obj);
+    if (index < 0 || static_cast<std::size_t>(index) >= size_) {
+        append(obj);
         return;
     }
-    UxListLink* at = items_.head_.next;
+    std::size_t at = liveFrom(first_);
     for (int k = 0; k < index; ++k)
-        at = at->next;
-    linkBefore(at, obj);
+        at = liveFrom(at + 1);
+    slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(at), obj);
+    ++size_;
+    ++shifts_;
 }
 
 bool UxListOb::detach(UxObject* obj) {
-    for (UxListLink* link = items_.head_.next; link != &items_.head_; link = link->next) {
-        auto* node = static_cast<UxListNode*>(link);
-        if (node->obj == obj) {
-            unlink(node);
-            return true;
-        }
-    }
-    return false;
+    const std::size_t index = indexOf(obj);
+    if (index == slots_.size())
+        return false;
+    takeOut(index);
+    return true;
 }
 
 bool UxListOb::remove(UxObject* obj) {
     if (!detach(obj))
         return false;
-    if (items_.owns_)
+    if (owns_)
         delete obj;
     return true;
 }
 
+bool UxListOb::removeAt(Place place, UxObject* obj) {
+    if (place < slots_.size() && slots_[place] == obj && obj != hole()) {
+        takeOut(place);
+        if (owns_)
+            delete obj;
+        return true;
+    }
+    return remove(obj);
+}
+
 void UxListOb::removeAll() {
     // The elements are taken out first, so that their destructors see an
-    // empty list; their nodes stay valid until every element is gone.
-    UxListLink* first = items_.head_.next;
-    UxListLink* const last = &items_.head_;
-    const bool any = first != last;
-    items_.head_.prev->next = nullptr; // ends the chain taken out
-    items_.head_.prev = items_.head_.next = &items_.head_;
-    items_.size_ = 0;
+    // empty list.
+    std::vector<UxObject*> taken;
+    taken.swap(slots_);
+    size_ = 0;
+    first_ = 0;
+    ++shifts_;
     // A walk of the own cursor must start again.
-    cursor_ = nullptr;
-    if (any && items_.owns_) {
-        for (UxListLink* link = first; link != nullptr; link = link->next)
-            delete static_cast<UxListNode*>(link)->obj;
-    }
-    if (any)
-        freeChain(first);
+    cursor_ = UxPosition();
+    if (owns_)
+        for (UxObject* obj : taken)
+            if (obj != hole())
+                delete obj;
 }
 
 void UxListOb::detachAll() {
-    if (items_.size_ != 0) {
-        items_.head_.prev->next = nullptr;
-        freeChain(items_.head_.next);
-    }
-    items_.head_.prev = items_.head_.next = &items_.head_;
-    items_.size_ = 0;
-    cursor_ = nullptr;
+    std::vector<UxObject*>().swap(slots_);
+    size_ = 0;
+    first_ = 0;
+    ++shifts_;
+    cursor_ = UxPosition();
 }
 
 UxObject* UxListOb::detachHead() {
-    if (items_.size_ == 0)
+    if (size_ == 0)
         return nullptr;
-    auto* node = static_cast<UxListNode*>(items_.head_.next);
-    UxObject* obj = node->obj;
-    unlink(node);
+    const std::size_t index = liveFrom(first_);
+    UxObject* obj = slots_[index];
+    takeOut(index);
     return obj;
 }
 
-void UxListOb::initPosition(UxPosition* pos) {
-    if (pos == nullptr) {
-        // On an empty list the walk is at its end (the head), and stays
-        // there when elements are added after it.
-        cursor_ = items_.head_.next;
+void UxListOb::advance(UxPosition& pos, std::size_t index) const {
+    const std::size_t next = liveFrom(index + 1);
+    // A walk that has given the last element stays at its end.
+    if (next >= slots_.size()) {
+        pos.next_ = UxPosition::kEnded;
         return;
     }
-    pos->next_ = items_.head_.next;
-    pos->list_ = this;
+    pos.next_ = static_cast<std::uint32_t>(next);
+    pos.nextObj_ = slots_[next];
+    pos.shifts_ = shifts_;
+}
+
+std::size_t UxListOb::resume(UxPosition& pos) const {
+    if (pos.next_ == UxPosition::kEnded)
+        return slots_.size();
+    if (pos.shifts_ != shifts_) {
+        // Elements moved since: the position finds the element it was
+        // about to give; gone, the walk is over.
+        const std::size_t index = indexOf(pos.nextObj_);
+        pos.shifts_ = shifts_;
+        if (index == slots_.size()) {
+            pos.next_ = UxPosition::kEnded;
+            return index;
+        }
+        pos.next_ = static_cast<std::uint32_t>(index);
+    }
+    // A removed element leaves a hole: the walk goes on after it.
+    return liveFrom(pos.next_);
+}
+
+void UxListOb::initPosition(UxPosition* pos) {
+    UxPosition& walk = pos != nullptr ? *pos : cursor_;
+    walk = UxPosition();
+    walk.list_ = this;
+    // On an empty list the walk is at its end, and stays there when
+    // elements are added after it.
+    const std::size_t first = liveFrom(first_);
+    if (first >= slots_.size())
+        return;
+    walk.next_ = static_cast<std::uint32_t>(first);
+    walk.nextObj_ = slots_[first];
+    walk.shifts_ = shifts_;
 }
 
 UxObject* UxListOb::getNext(UxPosition* pos) {
@@ -144,18 +174,21 @@ UxObject* UxListOb::getNext(UxPosition* pos) {
         if (pos->list_ != this)
             return nullptr;
     }
-    UxListLink*& next = pos != nullptr ? pos->next_ : cursor_;
-    if (next == nullptr || next == &items_.head_)
+    UxPosition& walk = pos != nullptr ? *pos : cursor_;
+    const std::size_t index = resume(walk);
+    if (index >= slots_.size()) {
+        walk.next_ = UxPosition::kEnded;
         return nullptr;
-    UxObject* obj = static_cast<UxListNode*>(next)->obj;
-    next = next->next;
+    }
+    UxObject* obj = slots_[index];
+    advance(walk, index);
     return obj;
 }
 
 UxObject* UxListOb::getHead() const {
-    return items_.size_ == 0 ? nullptr : items_.front();
+    return size_ == 0 ? nullptr : items().front();
 }
 
 UxObject* UxListOb::getTail() const {
-    return items_.size_ == 0 ? nullptr : items_.back();
+    return size_ == 0 ? nullptr : items().back();
 }

@@ -1,4 +1,4 @@
-// A doubly linked list of objects and its cursor.
+// A list of objects and its cursor.
 #pragma once
 
 #include "UxObject.h"
@@ -7,30 +7,86 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
-/// The links of a list element, and of the list's own head.
-struct UxListLink {
-    UxListLink* prev = nullptr;
-    UxListLink* next = nullptr;
-};
-
-/// One element of a UxListOb.
-struct UxListNode : UxListLink {
-    UxObject* obj = nullptr;
-};
+class UxListOb;
 
 /// A place in a UxListOb. getNext gives the element at the place and moves on,
-/// so removing the element just given does not disturb the walk. Removing the
-/// element a caller's position is about to give invalidates that position (the
-/// list's own cursor is kept valid).
+/// so removing the element just given, or any other, does not disturb the
+/// walk; a walk that has given the last element gives nothing more, even when
+/// elements are added afterwards. Removing the element a position is about
+/// to give makes it go on with the element after it.
 class UxPosition {
   public:
     UxPosition() = default;
 
   private:
     friend class UxListOb;
-    UxListLink* next_ = nullptr;
+    static constexpr std::uint32_t kEnded = UINT32_MAX;
+    std::uint32_t next_ = kEnded;
+    // The list's count of insertions before the end when the position was
+    // last moved: such an insertion shifts the elements, and the position
+    // then finds its element again.
+    std::uint32_t shifts_ = 0;
+    const UxObject* nextObj_ = nullptr;
     const void* list_ = nullptr;
+};
+
+/// Walks the elements of a UxListOb in order (a bidirectional iterator over UxObject*).
+/// Elements added during a walk by iterators are left out of it;
+/// removing elements is safe.
+class UxListIterator {
+  public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = UxObject*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = UxObject* const*;
+    using reference = UxObject* const&;
+
+    UxListIterator() = default;
+    reference operator*() const;
+    pointer operator->() const { return &**this; }
+    UxListIterator& operator++();
+    UxListIterator operator++(int) {
+        UxListIterator before = *this;
+        ++*this;
+        return before;
+    }
+    UxListIterator& operator--();
+    UxListIterator operator--(int) {
+        UxListIterator before = *this;
+        --*this;
+        return before;
+    }
+    bool operator==(const UxListIterator& other) const { return index_ == other.index_; }
+    bool operator!=(const UxListIterator& other) const { return index_ != other.index_; }
+
+  private:
+    friend class UxListOb;
+    friend class UxListItems;
+    UxListIterator(const UxListOb* list, std::size_t index) : list_(list), index_(index) {}
+    const UxListOb* list_ = nullptr;
+    std::size_t index_ = 0;
+};
+
+/// The elements of a UxListOb in order, as a range for modern C++ callers
+/// (UxListOb::items()).
+class UxListItems {
+  public:
+    UxListItems(const UxListItems&) = delete;
+    UxListItems& operator=(const UxListItems&) = delete;
+    UxListIterator begin() const;
+    UxListIterator end() const;
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    /// The first and the last element; the list must not be empty.
+    UxObject* front() const { return *begin(); }
+    UxObject* back() const { return *std::prev(end()); }
+
+  private:
+    friend class UxListOb;
+    UxListItems() = default;
+    const UxListOb& list() const;
 };
 
 /// A list of objects in insertion order.
@@ -42,72 +98,16 @@ class UxPosition {
 /// Walk with the list's own cursor (initPosition(nullptr), then getNext(nullptr)
 /// until null) or with a caller's UxPosition.
 ///
-/// Each element's links are allocated on their own. A pool of node blocks was
-/// tried and did not pay: bench/ BM_LargeImport and BM_SameNameImport took the
-/// same time without it within the noise of a shared machine, and peaked no
-/// higher (17.7 times the input in both).
-class UxListOb : public UxObject {
+/// The elements lie side by side in one array, 8 bytes each; a removed
+/// element leaves a hole that walks skip, and the holes go when the list
+/// becomes empty. A linked node of its own per element took 24 bytes and an
+/// allocation each (a model has hundreds of thousands), and freeing them one
+/// by one was much of a large symbol's teardown. Adding at the end is
+/// amortised constant time, at the head or in the middle linear.
+class UxListOb : public UxObject, private UxListItems {
   public:
-    /// Walks the elements in order (a bidirectional iterator over UxObject*).
-    class Iterator {
-      public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = UxObject*;
-        using difference_type = std::ptrdiff_t;
-        using pointer = UxObject* const*;
-        using reference = UxObject* const&;
-
-        Iterator() = default;
-        reference operator*() const { return static_cast<const UxListNode*>(link_)->obj; }
-        pointer operator->() const { return &static_cast<const UxListNode*>(link_)->obj; }
-        Iterator& operator++() {
-            link_ = link_->next;
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator before = *this;
-            link_ = link_->next;
-            return before;
-        }
-        Iterator& operator--() {
-            link_ = link_->prev;
-            return *this;
-        }
-        Iterator operator--(int) {
-            Iterator before = *this;
-            link_ = link_->prev;
-            return before;
-        }
-        bool operator==(const Iterator& other) const { return link_ == other.link_; }
-        bool operator!=(const Iterator& other) const { return link_ != other.link_; }
-
-      private:
-        friend class UxListOb;
-        explicit Iterator(const UxListLink* link) : link_(link) {}
-        const UxListLink* link_ = nullptr;
-    };
-
-    /// The elements in order, as a range for modern C++ callers.
-    class Items {
-      public:
-        Items(const Items&) = delete;
-        Items& operator=(const Items&) = delete;
-        Iterator begin() const { return Iterator(head_.next); }
-        Iterator end() const { return Iterator(&head_); }
-        std::size_t size() const { return size_; }
-        bool empty() const { return size_ == 0; }
-        /// The first and the last element; the list must not be empty.
-        UxObject* front() const { return *begin(); }
-        UxObject* back() const { return *std::prev(end()); }
-
-      private:
-        friend class UxListOb;
-        Items() { head_.prev = head_.next = &head_; }
-        UxListLink head_;
-        // Up to 2^32 - 1 elements, far more than memory holds; the flag shares the word.
-        std::uint32_t size_ = 0;
-        bool owns_ = true;
-    };
+    using Iterator = UxListIterator;
+    using Items = UxListItems;
 
     explicit UxListOb(bool ownsElements = true, bool unused1 = false, bool unused2 = false);
     UxListOb(const UxListOb&) = delete;
@@ -116,9 +116,9 @@ class UxListOb : public UxObject {
     UX_DECLARE_CLASS();
 
     /// Appends obj (ownership passes to an owning list).
-    void add(UxObject* obj) { linkBefore(&items_.head_, obj); }
-    /// Inserts obj at the head in constant time.
-    void addHead(UxObject* obj) { linkBefore(items_.head_.next, obj); }
+    void add(UxObject* obj) { append(obj); }
+    /// Inserts obj at the head.
+    void addHead(UxObject* obj) { insertAt(0, obj); }
     /// Inserts obj before the element at index; appends when index is negative
     /// or past the end.
     void insertAt(int index, UxObject* obj);
@@ -127,18 +127,14 @@ class UxListOb : public UxObject {
     /// Removes obj without deleting it, even from an owning list; false when absent.
     bool detach(UxObject* obj);
 
-    /// Where an element stands in the list; valid until that element is removed.
-    using Place = UxListNode*;
+    /// Where an element stands in the list, for removeAt.
+    using Place = std::uint32_t;
     /// Appends obj as add does and returns its place, for removeAt.
-    Place addWithPlace(UxObject* obj) { return linkBefore(&items_.head_, obj); }
-    /// Removes the element at place in constant time, as remove does (deleting
-    /// it when the list owns it); the list's own cursor is kept valid.
-    void removeAt(Place place) {
-        UxObject* obj = place->obj;
-        unlink(place);
-        if (items_.owns_)
-            delete obj;
-    }
+    Place addWithPlace(UxObject* obj) { return static_cast<Place>(append(obj)); }
+    /// Removes obj, which was added at place, as remove does (deleting it
+    /// when the list owns it): in constant time while nothing was inserted
+    /// before it, else by a search. False when obj is not in the list.
+    bool removeAt(Place place, UxObject* obj);
     /// Removes (and, when owning, deletes) every element.
     void removeAll();
     /// Removes every element without deleting any, even from an owning list.
@@ -146,8 +142,8 @@ class UxListOb : public UxObject {
     /// Removes the head without deleting it, even from an owning list, and
     /// returns it; null when the list is empty.
     UxObject* detachHead();
-    int getSize() const { return static_cast<int>(items_.size_); }
-    bool ownsElements() const { return items_.owns_; }
+    int getSize() const { return static_cast<int>(size_); }
+    bool ownsElements() const { return owns_; }
 
     /// Starts a walk from the head; pos null means the list's own cursor.
     void initPosition(UxPosition* pos);
@@ -158,7 +154,7 @@ class UxListOb : public UxObject {
     UxObject* getTail() const;
 
     /// Direct access for modern C++ callers.
-    const Items& items() const { return items_; }
+    const Items& items() const { return *this; }
 
     /// One empty list shared by holders that make their list only when it
     /// gets an element: it serves their walks until then. A walk started on
@@ -167,13 +163,71 @@ class UxListOb : public UxObject {
     static UxListOb& emptyList();
 
   private:
-    /// Links obj in before at and returns its node.
-    UxListNode* linkBefore(UxListLink* at, UxObject* obj);
-    /// Unlinks node, keeping the own cursor valid, and frees it.
-    void unlink(UxListNode* node);
+    friend class UxListIterator;
+    friend class UxListItems;
+    /// What a removed element leaves in its slot: an address no object has
+    /// (the same in every library that includes this).
+    static UxObject* hole() { return reinterpret_cast<UxObject*>(std::uintptr_t{1}); }
+    /// Appends obj and returns its index.
+    std::size_t append(UxObject* obj);
+    /// The first element at index i or after it, or the end.
+    std::size_t liveFrom(std::size_t i) const {
+        while (i < slots_.size() && slots_[i] == hole())
+            ++i;
+        return i;
+    }
+    /// Takes the element at index out of the list (it must be one).
+    void takeOut(std::size_t index);
+    /// Where obj stands, or the end.
+    std::size_t indexOf(const UxObject* obj) const;
+    /// Brings pos up to date after insertions and gives its index, or the end.
+    std::size_t resume(UxPosition& pos) const;
+    /// Moves pos past the element at index.
+    void advance(UxPosition& pos, std::size_t index) const;
+    /// Forgets the holes once the list is empty.
+    void dropHolesWhenEmpty();
 
-    Items items_;
-    /// What the own cursor gives next: null before initPosition(nullptr)
-    /// and after removeAll, so that such a walk gives nothing.
-    UxListLink* cursor_ = nullptr;
+    std::vector<UxObject*> slots_;
+    std::uint32_t size_ = 0;
+    // No element stands before first_ (all holes), so that taking the head
+    // again and again goes on in constant time.
+    std::uint32_t first_ = 0;
+    // Insertions before the end so far; they shift the elements after them.
+    std::uint32_t shifts_ = 0;
+    bool owns_ = true;
+    UxPosition cursor_;
 };
+
+inline UxObject* const& UxListIterator::operator*() const {
+    return list_->slots_[index_];
+}
+
+inline UxListIterator& UxListIterator::operator++() {
+    index_ = list_->liveFrom(index_ + 1);
+    return *this;
+}
+
+inline UxListIterator& UxListIterator::operator--() {
+    do
+        --index_;
+    while (list_->slots_[index_] == UxListOb::hole());
+    return *this;
+}
+
+inline const UxListOb& UxListItems::list() const {
+    return static_cast<const UxListOb&>(*this);
+}
+
+inline UxListIterator UxListItems::begin() const {
+    const UxListOb& l = list();
+    return UxListIterator(&l, l.liveFrom(l.first_));
+}
+
+inline UxListIterator UxListItems::end() const {
+    const UxListOb& l = list();
+    return UxListIterator(&l, l.slots_.size());
+}
+
+inline std::size_t UxListItems::size() const {
+    return list().size_;
+}

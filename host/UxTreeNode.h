@@ -44,8 +44,11 @@ class UxTreeNode : public UxObject {
         child->parent_ = this;
         return ownChildren().addWithPlace(child);
     }
-    /// Removes and deletes the child at place (from addChildWithPlace) in constant time.
-    void deleteChildAt(UxListOb::Place place) { ownChildren().removeAt(place); }
+    /// Removes and deletes child, added at place (by addChildWithPlace), in
+    /// constant time as a rule.
+    void deleteChildAt(UxListOb::Place place, UxTreeNode* child) {
+        ownChildren().removeAt(place, child);
+    }
     int getChildCount() const;
     /// The first child with the given name (byte-exact), or null.
     UxTreeNode* findChild(const char* name) const;

@@ -159,6 +159,96 @@ TEST(UxListObTest, LongListsKeepOrderThroughRemovalsAndReuse) {
     EXPECT_EQ(Counted::alive, 0);
 }
 
+// What a walk gives when the list changes under it, for a caller's position
+// and for the list's own cursor alike: the elements lie in an array, where
+// removals leave holes and insertions move the elements after them.
+TEST(UxListObTest, WalksSurviveChangesBetweenSteps) {
+    struct Case {
+        const char* what;
+        void (*change)(UxListOb& list, const std::vector<Counted*>& elements);
+        std::vector<int> rest; // what the walk gives after the change
+    };
+    const Case cases[] = {
+        {"the element about to be given is removed",
+         [](UxListOb& l, const std::vector<Counted*>& e) { l.remove(e[1]); },
+         {2, 3}},
+        {"it and the one after are removed",
+         [](UxListOb& l, const std::vector<Counted*>& e) {
+             l.remove(e[1]);
+             l.remove(e[2]);
+         },
+         {3}},
+        {"an element is inserted at the head",
+         [](UxListOb& l, const std::vector<Counted*>&) { l.addHead(new Counted(-1)); },
+         {1, 2, 3}},
+        {"an element is inserted just before the next",
+         [](UxListOb& l, const std::vector<Counted*>&) { l.insertAt(1, new Counted(-2)); },
+         {1, 2, 3}},
+        {"an element is inserted after the next",
+         [](UxListOb& l, const std::vector<Counted*>&) { l.insertAt(2, new Counted(-3)); },
+         {1, -3, 2, 3}},
+        {"one is appended",
+         [](UxListOb& l, const std::vector<Counted*>&) { l.add(new Counted(4)); },
+         {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        for (bool ownCursor : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (ownCursor ? ", own cursor" : ", position"));
+            UxListOb list(true);
+            std::vector<Counted*> elements;
+            for (int i = 0; i < 4; ++i) {
+                elements.push_back(new Counted(i));
+                list.add(elements.back());
+            }
+            UxPosition pos;
+            UxPosition* p = ownCursor ? nullptr : &pos;
+            list.initPosition(p);
+            ASSERT_EQ(list.getNext(p), elements[0]);
+            c.change(list, elements);
+            std::vector<int> rest;
+            while (UxObject* obj = list.getNext(p))
+                rest.push_back(static_cast<Counted*>(obj)->id);
+            EXPECT_EQ(rest, c.rest);
+        }
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(UxListObTest, PlacesRemoveTheirElementAfterInsertionsAndReuse) {
+    {
+        UxListOb list(true);
+        auto* a = new Counted(1);
+        auto* b = new Counted(2);
+        list.add(a);
+        const UxListOb::Place placeB = list.addWithPlace(b);
+        list.addHead(new Counted(0)); // b is no longer where its place says
+        EXPECT_TRUE(list.removeAt(placeB, b));
+        EXPECT_EQ(walk(list, nullptr), (std::vector<int>{0, 1}));
+        // A place tells where to look first; the element decides. Another
+        // element now stands at b's place, and a is found all the same.
+        EXPECT_TRUE(list.removeAt(placeB, a));
+        EXPECT_EQ(walk(list, nullptr), std::vector<int>{0});
+        list.removeAll();
+        list.add(new Counted(3));
+        EXPECT_EQ(walk(list, nullptr), std::vector<int>{3});
+        // Taking the head again and again empties the list; what comes after
+        // starts afresh.
+        for (int i = 0; i < 100; ++i)
+            list.add(new Counted(10 + i));
+        int taken = 0;
+        while (UxObject* head = list.detachHead()) {
+            delete head;
+            ++taken;
+        }
+        EXPECT_EQ(taken, 101);
+        EXPECT_EQ(list.getSize(), 0);
+        list.add(new Counted(5));
+        EXPECT_EQ(walk(list, nullptr), std::vector<int>{5});
+        EXPECT_EQ(list.getHead(), list.getTail());
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST(UxListObTest, ElementsDeletedByRemoveAllSeeAnEmptyList) {
     // An element whose destructor looks for another element of the same list.
     class LooksForSibling : public Counted {
