@@ -32,7 +32,7 @@ std::string urlPathOf(std::string_view relativePath) {
 std::string searchTextOf(const NqSymbol& symbol) {
     std::string out;
     for (const UxObject* child : symbol.children().items()) {
-        if (const auto* property = dynamic_cast<const NqProperty*>(child)) {
+        if (const NqProperty* property = asProperty(*child)) {
             if (property->getDisplayAttr()) {
                 out += property->getName()->str();
                 out += '=';
@@ -46,7 +46,7 @@ std::string searchTextOf(const NqSymbol& symbol) {
                     out += '\n';
                 }
             }
-        } else if (const auto* port = dynamic_cast<const NqPort*>(child)) {
+        } else if (const NqPort* port = asPort(*child)) {
             if (port->getDisplayAttrSymbolPort()) {
                 out += pinLabelOf(*port);
                 out += '\n';

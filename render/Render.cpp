@@ -1162,9 +1162,7 @@ void SvgPainter::paintPort(const NqPort& port) {
 
     // The pin number and the other displayed attributes.
     for (const UxObject* child : port.children().items()) {
-        const auto* property = uxIsExactly<NqProperty>(*child)
-                                   ? static_cast<const NqProperty*>(child)
-                                   : dynamic_cast<const NqProperty*>(child);
+        const NqProperty* property = asProperty(*child);
         if (!property || property == pinText) {
             continue;
         }
@@ -1459,10 +1457,45 @@ const char* colorOfCode(int code) {
     return kPalette[static_cast<size_t>(code)];
 }
 
+namespace {
+
+/// Whether object is of one of the classes a symbol is mostly made of that is
+/// neither a port nor a property.
+bool isPlainGraphic(const UxObject& object) {
+    return uxIsExactly<NqLine2D>(object) || uxIsExactly<NqPolyLine>(object) ||
+           uxIsExactly<NqArc>(object) || uxIsExactly<NqCommentText>(object);
+}
+
+} // namespace
+
+const NqPort* asPort(const UxObject& object) {
+    if (uxIsExactly<NqPortReference>(object)) {
+        return static_cast<const NqPortReference*>(&object);
+    }
+    if (uxIsExactly<NqPortBundled>(object)) {
+        return static_cast<const NqPortBundled*>(&object);
+    }
+    if (isPlainGraphic(object) || uxIsExactly<NqProperty>(object)) {
+        return nullptr;
+    }
+    return dynamic_cast<const NqPort*>(&object);
+}
+
+const NqProperty* asProperty(const UxObject& object) {
+    if (uxIsExactly<NqProperty>(object)) {
+        return static_cast<const NqProperty*>(&object);
+    }
+    if (isPlainGraphic(object) || uxIsExactly<NqPortReference>(object) ||
+        uxIsExactly<NqPortBundled>(object)) {
+        return nullptr;
+    }
+    return dynamic_cast<const NqProperty*>(&object);
+}
+
 int countPins(const NqSymbol& symbol) {
     int pins = 0;
     for (const UxObject* child : symbol.children().items()) {
-        const auto* port = dynamic_cast<const NqPort*>(child);
+        const NqPort* port = asPort(*child);
         if (port && port->getDisplayAttrSymbolPort()) {
             ++pins;
         }

@@ -69,6 +69,13 @@ std::string svgNumber(double value);
 /// are taken as Latin-1 (0x80 to 0x9F, C1 controls there, become U+FFFD).
 std::string escapeXml(std::string_view text);
 
+/// object as a port, or null. Told by the exact class for the classes a
+/// symbol is mostly made of: a dynamic_cast across the model's classes costs
+/// some hundreds of instructions, and a walk of a symbol asks every child.
+const NqPort* asPort(const UxObject& object);
+/// object as a property, or null; as quick as asPort.
+const NqProperty* asProperty(const UxObject& object);
+
 /// The number of pins of symbol: its ports that stand on it with a display
 /// attribute, displayed or not.
 int countPins(const NqSymbol& symbol);
