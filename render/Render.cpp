@@ -601,7 +601,7 @@ class SvgPainter {
     void paintArc(const NqArc& arc);
     void paintThreePointArc(const NqArc& arc);
 
-    void openShape(const char* element, const NqGraphicAttributes& attrs);
+    void openShape(std::string_view element, const NqGraphicAttributes& attrs);
     // Each close* ends an element that openShape began, with its geometry.
     /// A line from (x1, y1) to (x2, y2); the extent is left to the caller.
     void closeLine(double x1, double y1, double x2, double y2);
@@ -654,11 +654,16 @@ class SvgPainter {
 };
 
 void SvgPainter::closeLine(double x1, double y1, double x2, double y2) {
-    attr("x1", x1);
-    attr("y1", -y1);
-    attr("x2", x2);
-    attr("y2", -y2);
-    body_ += "/>\n";
+    if (!body_.writing()) {
+        return;
+    }
+    Body::Cursor out = body_.reserve(4 * (kNumberRoom + 8) + 3);
+    out.attr("x1", x1);
+    out.attr("y1", -y1);
+    out.attr("x2", x2);
+    out.attr("y2", -y2);
+    out += "/>\n";
+    body_.commit(out);
 }
 
 void SvgPainter::closeEllipse(double cx, double cy, double rx, double ry, bool circle) {
@@ -701,17 +706,20 @@ void SvgPainter::closeArcPath(double x1, double y1, double rx, double ry, bool l
 
 /// Appends "x,y" of a symbol point in picture coordinates.
 void SvgPainter::point(double x, double y) {
-    appendNumber(body_, x);
-    body_ += ',';
-    appendNumber(body_, -y);
+    if (!body_.writing()) {
+        return;
+    }
+    Body::Cursor out = body_.reserve(2 * kNumberRoom + 1);
+    out.number(x);
+    out += ',';
+    out.number(-y);
+    body_.commit(out);
 }
 
-void SvgPainter::openShape(const char* element, const NqGraphicAttributes& attrs) {
-    body_ += '<';
-    body_ += element;
-    body_ += " stroke=\"";
-    body_ += colorOfCode(codeOf(attrs.getColor(), 2));
-    body_ += '"';
+void SvgPainter::openShape(std::string_view element, const NqGraphicAttributes& attrs) {
+    if (!body_.writing()) {
+        return;
+    }
     // The widths as appendAttr writes them, made once.
     static const std::array<std::string, 11> kWidths = [] {
         std::array<std::string, 11> widths;
@@ -720,7 +728,8 @@ void SvgPainter::openShape(const char* element, const NqGraphicAttributes& attrs
         }
         return widths;
     }();
-    body_ += kWidths[static_cast<std::size_t>(std::clamp(codeOf(attrs.getLineWidth(), 0), 0, 10))];
+    const std::string& width =
+        kWidths[static_cast<std::size_t>(std::clamp(codeOf(attrs.getLineWidth(), 0), 0, 10))];
     const char* dashes = nullptr;
     switch (attrs.getLineStyle() ? attrs.getLineStyle()->getStyle() : 0) {
     case 1:
@@ -738,11 +747,20 @@ void SvgPainter::openShape(const char* element, const NqGraphicAttributes& attrs
     default:
         break;
     }
+    // The literals, the colour and the dashes take less than 64 bytes.
+    Body::Cursor out = body_.reserve(64 + element.size() + width.size());
+    out += '<';
+    out += element;
+    out += " stroke=\"";
+    out += colorOfCode(codeOf(attrs.getColor(), 2));
+    out += '"';
+    out += width;
     if (dashes) {
-        body_ += " stroke-dasharray=\"";
-        body_ += dashes;
-        body_ += '"';
+        out += " stroke-dasharray=\"";
+        out += dashes;
+        out += '"';
     }
+    body_.commit(out);
 }
 
 void SvgPainter::text(std::string_view value, double x, double y, const TextStyle& style) {
