@@ -4,6 +4,8 @@
 #include "SymbolImpl.h"
 
 #include "PinNumbers.h"
+#include "Pipeline.h"
+#include "StreamSink.h"
 #include "UxTableEx.h"
 
 namespace tarvex {
@@ -26,15 +28,30 @@ Expected<PinTable> PinTable::load(const std::string& path) {
     return PinTable(std::move(impl));
 }
 
+namespace {
+
+const UxTableEx* tableOf(const ViewLogicOptions& options) {
+    return options.pinTable ? &options.pinTable->impl().table : nullptr;
+}
+
+} // namespace
+
 std::string writeViewLogic(Symbol& symbol, const ViewLogicOptions& options) {
     useBuiltInSettingsUnlessSet();
     lib::LoadedSymbol& loaded = symbol.impl().loaded;
     loaded.status->setStopFlag(options.stop);
-    std::string text = lib::exportSymbol(
-        *loaded.symbol, options.pinTable ? &options.pinTable->impl().table : nullptr,
-        *loaded.status);
+    std::string text = lib::exportSymbol(*loaded.symbol, tableOf(options), *loaded.status);
     loaded.status->setStopFlag(nullptr);
     return text;
+}
+
+void writeViewLogic(Symbol& symbol, std::ostream& out, const ViewLogicOptions& options) {
+    useBuiltInSettingsUnlessSet();
+    lib::LoadedSymbol& loaded = symbol.impl().loaded;
+    loaded.status->setStopFlag(options.stop);
+    api::StreamSink sink(out);
+    lib::exportSymbol(*loaded.symbol, tableOf(options), *loaded.status, sink);
+    loaded.status->setStopFlag(nullptr);
 }
 
 } // namespace tarvex

@@ -6,6 +6,7 @@
 #include "TarvexToDM.h"
 #include "TarvexWriter.h"
 #include "UxListString.h"
+#include "UxStatus.h"
 
 #include <cassert>
 #include <cerrno>
@@ -158,31 +159,55 @@ bool importSymbolText(const std::string& path, std::string_view bytes,
     return importFrom(path, &bytes, ignore, out, error, cellName, nullptr, stop);
 }
 
-std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status) {
+namespace {
+
+/// The writer's text pieces, passed on to a sink.
+class SinkOut final : public TarvexWriter::TextOut {
+  public:
+    explicit SinkOut(TextSink& sink) : sink_(sink) {}
+    void write(std::string_view bytes) override { sink_.write(bytes); }
+
+  private:
+    TextSink& sink_;
+};
+
+/// Walks symbol with a writer that writes its text header first, to out or,
+/// when out is null, into text; the export's warnings go to status before
+/// the walk. False when the walk was stopped.
+bool writeSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status,
+                 TarvexWriter::TextOut* out, std::string* text) {
     // The writer takes a mutable table for the host's sake but only reads it.
     TarvexWriter writer(&status, const_cast<UxTableEx*>(pinTable));
     // Without a table each pin's number is read from its port as it is written.
     writer.setPinNumbersFromPorts(pinTable == nullptr);
-    symbol.accept(writer);
+    writer.writeHeaderFirst(symbol, out);
     for (const NqPortBundled* bus : writer.getBusNumberMismatches()) {
         reportBusNumbersMismatch(*bus, status);
     }
-    std::string text;
     if (status.stopRequested()) {
-        return text; // the walk may have ended early: a part would pass for the whole
+        return false;
     }
-    const UxListString* lines = writer.getAsStrList();
-    assert(lines != nullptr);
-    std::size_t size = 0;
-    for (const UxString* line : lines->items()) {
-        size += line->str().size() + 1;
+    symbol.accept(writer);
+    // Stopped, the walk may have ended early: a part would pass for the whole.
+    const bool whole = writer.finishText() && !status.stopRequested();
+    assert((whole || status.stopRequested()) && "the walk writes the pins it counted");
+    if (whole && text != nullptr) {
+        *text = writer.takeText();
     }
-    text.reserve(size);
-    for (const UxString* line : lines->items()) {
-        text += line->str();
-        text += '\n';
-    }
+    return whole;
+}
+
+} // namespace
+
+std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status) {
+    std::string text;
+    writeSymbol(symbol, pinTable, status, nullptr, &text);
     return text;
+}
+
+bool exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status, TextSink& sink) {
+    SinkOut out(sink);
+    return writeSymbol(symbol, pinTable, status, &out, nullptr);
 }
 
 } // namespace tarvex::lib

@@ -3,6 +3,7 @@
 
 #include "NqSymbol.h"
 #include "SymbolFile.h"
+#include "TextSink.h"
 #include "UxStatus.h"
 #include "UxTableEx.h"
 
@@ -60,5 +61,11 @@ bool importSymbolText(const std::string& path, std::string_view bytes,
 /// set by the end of the walk, the walk may have ended early and the result
 /// is empty.
 std::string exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status);
+
+/// exportSymbol of a text too large to hold whole: written to sink in pieces
+/// of about 64 KB as it is made. The export's warnings are added to status
+/// before the first byte is written. False when the walk was stopped (see
+/// exportSymbol): what went to sink is then not the whole file.
+bool exportSymbol(NqSymbol& symbol, const UxTableEx* pinTable, UxStatus& status, TextSink& sink);
 
 } // namespace tarvex::lib

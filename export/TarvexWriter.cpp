@@ -113,24 +113,23 @@ void appendInt(std::string& out, long long value) {
 
 /// The most numbers a record line takes.
 constexpr std::size_t kMaxRecordNumbers = 8;
+/// The longest head of a record line: its letter and at most a count.
+constexpr std::size_t kMaxHead = 16;
 
-/// A new record line: head, each number after one blank and, when given, one
-/// more blank and tail; as "%s %d ... %d %s" would give it, but built in one
-/// step, without parsing a format or growing the string piece by piece.
-UxString* recordLine(std::string_view head, std::initializer_list<long long> numbers,
-                     const std::string* tail = nullptr) {
+/// Appends head and each number after one blank to out, as "%s %d ... %d"
+/// would give them, put together on the stack and appended at once.
+void appendHeadAndNumbers(std::string& out, std::string_view head,
+                          std::initializer_list<long long> numbers) {
     assert(numbers.size() <= kMaxRecordNumbers && "no record line takes more numbers");
-    // The line is put together on the stack and copied once into its string;
-    // a blank and at most 20 bytes ("-9223372036854775808") per number.
-    constexpr std::size_t kShortTail = 96;
-    char text[16 + kMaxRecordNumbers * 21 + 1 + kShortTail];
-    assert(head.size() <= 16 && "a record's head is its letter and at most a count");
-    const std::size_t headSize = std::min(head.size(), std::size_t{16});
+    assert(head.size() <= kMaxHead && "a record's head is its letter and at most a count");
+    // A blank and at most 20 bytes ("-9223372036854775808") per number.
+    char text[kMaxHead + kMaxRecordNumbers * 21];
+    const std::size_t headSize = std::min(head.size(), kMaxHead);
     std::memcpy(text, head.data(), headSize);
     char* at = text + headSize;
-    char* const numbersEnd = text + 16 + kMaxRecordNumbers * 21;
+    char* const end = text + sizeof text;
     for (long long number : numbers) {
-        if (at + 21 > numbersEnd) {
+        if (at + 21 > end) {
             break;
         }
         *at++ = ' ';
@@ -138,42 +137,43 @@ UxString* recordLine(std::string_view head, std::initializer_list<long long> num
         if (number >= 0 && number <= 9) {
             *at++ = static_cast<char>('0' + number);
         } else {
-            at = std::to_chars(at, numbersEnd, number).ptr;
+            at = std::to_chars(at, end, number).ptr;
         }
     }
-    if (tail == nullptr) {
-        return new UxString(std::string_view(text, static_cast<std::size_t>(at - text)));
-    }
-    *at++ = ' ';
-    if (tail->size() <= kShortTail) {
-        std::memcpy(at, tail->data(), tail->size());
-        at += tail->size();
-        return new UxString(std::string_view(text, static_cast<std::size_t>(at - text)));
-    }
-    auto* line = new UxString();
-    std::string& out = line->str();
-    const auto prefixSize = static_cast<std::size_t>(at - text);
-    out.reserve(prefixSize + tail->size());
-    out.append(text, prefixSize);
-    out += *tail;
-    return line;
+    out.append(text, static_cast<std::size_t>(at - text));
 }
 
-/// The line of record letter: its prefix, then numbers and tail as its
-/// fields, which must be as many as the record has.
-UxString* recordLine(char letter, std::initializer_list<long long> numbers,
-                     const std::string* tail = nullptr) {
+/// The head of record letter's line: its prefix without the blank after it.
+std::string_view headOf(char letter, std::size_t fields) {
     const vlrecord::RecordSpec* record = vlrecord::recordFor(letter);
     assert(record != nullptr && "a record of the grammar");
-    assert(static_cast<int>(numbers.size()) + (tail != nullptr ? 1 : 0) == record->fields &&
-           "every field of the record, in its order");
-    const std::string_view head = vlrecord::prefixOf(*record);
-    return recordLine(head.substr(0, head.size() - 1), numbers, tail);
+    assert(static_cast<int>(fields) == record->fields && "every field of the record, in its order");
+    (void)fields;
+    const std::string_view prefix = vlrecord::prefixOf(*record);
+    return prefix.substr(0, prefix.size() - 1);
+}
+
+/// CR and LF of out from first on become blanks.
+void blankLineBreaksFrom(std::string& out, std::size_t first) {
+    for (std::size_t k = first; k < out.size(); ++k) {
+        if (out[k] == '\n' || out[k] == '\r') {
+            out[k] = ' ';
+        }
+    }
+}
+
+/// Appends the continuation between two pieces of one value, noting its line
+/// feed in breaks when given.
+void appendContinuation(std::string& out, std::vector<std::size_t>* breaks) {
+    if (breaks != nullptr) {
+        breaks->push_back(out.size());
+    }
+    out.append(kContinuation);
 }
 
 /// Appends one line-free piece of a value, cut into pieces of at most 60
 /// bytes. A short piece goes whole; of a long one, a blank last piece is dropped.
-void appendWrapped(std::string& out, std::string_view segment) {
+void appendWrapped(std::string& out, std::string_view segment, std::vector<std::size_t>* breaks) {
     if (segment.size() <= kWrapWidth) {
         out.append(segment);
         return;
@@ -182,7 +182,7 @@ void appendWrapped(std::string& out, std::string_view segment) {
     bool first = true;
     while (segment.size() - pos > kWrapWidth) {
         if (!first) {
-            out.append(kContinuation);
+            appendContinuation(out, breaks);
         }
         out.append(segment.substr(pos, kWrapWidth));
         pos += kWrapWidth;
@@ -190,8 +190,44 @@ void appendWrapped(std::string& out, std::string_view segment) {
     }
     std::string_view rest = segment.substr(pos);
     if (!isBlankText(rest)) {
-        out.append(kContinuation);
+        appendContinuation(out, breaks);
         out.append(rest);
+    }
+}
+
+/// Appends a property record's text, name=value, to out: the markers of the
+/// import's rewritten names give back their plain names, CR and LF of the
+/// name become blanks, a blank name leaves the value alone, and the value is
+/// cut into continued pieces. The line feeds of the continuations are noted
+/// in breaks when given.
+void appendNameValue(std::string& out, std::string_view name, std::string_view value,
+                     std::vector<std::size_t>* breaks) {
+    if (name.starts_with("NC_QMV_VRTO")) {
+        name = "NC";
+    } else if (name.starts_with("SIGNAL_QMV_VRTO")) {
+        name = "SIGNAL";
+    }
+    if (!isBlankText(name)) {
+        const std::size_t first = out.size();
+        out.append(name);
+        blankLineBreaksFrom(out, first);
+        out += '=';
+    }
+    // A line break inside the value (LF, CR or CRLF) becomes a continuation
+    // like the ones of a long value, so that the value cannot start a record;
+    // each piece between breaks is wrapped on its own.
+    std::string_view rest = value;
+    while (true) {
+        std::size_t brk = rest.find_first_of("\r\n");
+        if (brk == std::string_view::npos) {
+            appendWrapped(out, rest, breaks);
+            break;
+        }
+        appendWrapped(out, rest.substr(0, brk), breaks);
+        appendContinuation(out, breaks);
+        std::size_t skip =
+            (rest[brk] == '\r' && brk + 1 < rest.size() && rest[brk + 1] == '\n') ? 2 : 1;
+        rest.remove_prefix(brk + skip);
     }
 }
 
@@ -224,7 +260,7 @@ NqPort* asPort(UxTreeNode* node) {
 
 TarvexWriter::TarvexWriter(UxStatus* status, UxTableEx* pinNumberTable)
     : NqDbObjectVisitor(status, nullptr), emitEnabled(true),
-      outputLines(new UxListString(true, false, false, 0)), currentLine(nullptr),
+      outputLines(new UxListString(true, false, false, 0)),
       // Taken from the symbol by visitStartNqSymbol; true is the host's default.
       indexedBitNaming(true),
       pinNumberTable(pinNumberTable), textDefaults{10, 0, 0}, propertyDefaults{14, 0, 0},
@@ -236,20 +272,23 @@ TarvexWriter::TarvexWriter(UxStatus* status, UxTableEx* pinNumberTable)
     nextPinIndex = 1;
 }
 
-// A copy owns a list of its own with copies of the lines, so that each list is
-// deleted exactly once and the two writers can go on independently.
+// A copy owns a list of its own, made from its own copy of the text, so that
+// each list is deleted exactly once and the two writers can go on
+// independently. Only the original passes its text on.
 TarvexWriter::TarvexWriter(const TarvexWriter& other)
-    : NqDbObjectVisitor(other), emitEnabled(other.emitEnabled), outputLines(nullptr),
-      currentLine(nullptr), indexedBitNaming(other.indexedBitNaming),
-      pinNumberTable(other.pinNumberTable), textDefaults(other.textDefaults),
-      propertyDefaults(other.propertyDefaults), graphicDefaults(other.graphicDefaults),
-      nextPinIndex(other.nextPinIndex), pinNameVisibility(other.pinNameVisibility),
-      pinTypeVisibility(other.pinTypeVisibility), pinNumberVisibility(other.pinNumberVisibility),
-      ownPinName(other.ownPinName), ownPinType(other.ownPinType), ownPinNumber(other.ownPinNumber),
+    : NqDbObjectVisitor(other), emitEnabled(other.emitEnabled),
+      outputLines(new UxListString(true, false, false, 0)), listStale_(true),
+      headText_(other.headText_), text_(other.text_), innerBreaks_(other.innerBreaks_),
+      headerFirst_(other.headerFirst_), headerWritten_(other.headerWritten_),
+      textWhole_(other.textWhole_), expectedPinIndex_(other.expectedPinIndex_), out_(nullptr),
+      indexedBitNaming(other.indexedBitNaming), pinNumberTable(other.pinNumberTable),
+      textDefaults(other.textDefaults), propertyDefaults(other.propertyDefaults),
+      graphicDefaults(other.graphicDefaults), nextPinIndex(other.nextPinIndex),
+      pinNameVisibility(other.pinNameVisibility), pinTypeVisibility(other.pinTypeVisibility),
+      pinNumberVisibility(other.pinNumberVisibility), ownPinName(other.ownPinName),
+      ownPinType(other.ownPinType), ownPinNumber(other.ownPinNumber),
       numbersFromPorts(other.numbersFromPorts), busNumberMismatches(other.busNumberMismatches),
-      vectorBases(other.vectorBases), pinTypes_(other.pinTypes_) {
-    copyLinesFrom(other);
-}
+      vectorBases(other.vectorBases), pinTypes_(other.pinTypes_) {}
 
 TarvexWriter& TarvexWriter::operator=(const TarvexWriter& other) {
     if (this == &other) {
@@ -257,6 +296,15 @@ TarvexWriter& TarvexWriter::operator=(const TarvexWriter& other) {
     }
     NqDbObjectVisitor::operator=(other);
     emitEnabled = other.emitEnabled;
+    headText_ = other.headText_;
+    text_ = other.text_;
+    innerBreaks_ = other.innerBreaks_;
+    listStale_ = true;
+    headerFirst_ = other.headerFirst_;
+    headerWritten_ = other.headerWritten_;
+    textWhole_ = other.textWhole_;
+    expectedPinIndex_ = other.expectedPinIndex_;
+    out_ = nullptr;
     indexedBitNaming = other.indexedBitNaming;
     pinNumberTable = other.pinNumberTable;
     textDefaults = other.textDefaults;
@@ -273,7 +321,6 @@ TarvexWriter& TarvexWriter::operator=(const TarvexWriter& other) {
     busNumberMismatches = other.busNumberMismatches;
     vectorBases = other.vectorBases;
     pinTypes_ = other.pinTypes_;
-    copyLinesFrom(other);
     return *this;
 }
 
@@ -281,19 +328,141 @@ TarvexWriter::~TarvexWriter() {
     delete outputLines;
 }
 
-void TarvexWriter::copyLinesFrom(const TarvexWriter& other) {
-    auto* lines = new UxListString(true, false, false, 0);
-    UxString* current = nullptr;
-    for (UxString* line : other.outputLines->items()) {
-        auto* copy = new UxString(*line);
-        lines->add(copy);
-        if (line == other.currentLine) {
-            current = copy;
+UxListString* TarvexWriter::getAsStrList() {
+    if (!listStale_) {
+        return outputLines;
+    }
+    outputLines->removeAll();
+    // One entry per line feed, except those inside an entry.
+    auto addEntries = [this](const std::string& text, const std::vector<std::size_t>* breaks) {
+        std::size_t start = 0;
+        std::size_t next = 0;
+        for (std::size_t feed = text.find('\n'); feed != std::string::npos;
+             feed = text.find('\n', feed + 1)) {
+            while (breaks != nullptr && next < breaks->size() && (*breaks)[next] < feed) {
+                ++next;
+            }
+            if (breaks != nullptr && next < breaks->size() && (*breaks)[next] == feed) {
+                continue;
+            }
+            outputLines->add(new UxString(std::string_view(text).substr(start, feed - start)));
+            start = feed + 1;
+        }
+    };
+    addEntries(headText_, nullptr);
+    if (!headerFirst_) {
+        addEntries(text_, &innerBreaks_);
+    }
+    listStale_ = false;
+    return outputLines;
+}
+
+void TarvexWriter::writeHeaderFirst(NqSymbol& symbol, TextOut* out) {
+    assert(!headerFirst_ && text_.empty() && "a new writer, before its walk");
+    // Counts what the walk will write: a "P" for each pin of a displayed port
+    // (visitNqDisplayAttrSymbolPort), and the buses whose numbers do not fit
+    // (writePinNumbers).
+    class PinCount : public NqDbObjectVisitor {
+      public:
+        PinCount(const TarvexWriter& writer, UxStatus* status)
+            : NqDbObjectVisitor(status, nullptr), writer_(writer) {}
+        UxStatus* visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) override {
+            NqPort* owner = asPort(attr->getParent());
+            if (owner != nullptr && owner->isDisplayed(true)) {
+                ++pins;
+                if (writer_.busNumbersMismatch(owner, nullptr)) {
+                    mismatches.push_back(static_cast<const NqPortBundled*>(owner));
+                }
+            }
+            return getStatus();
+        }
+        int pins = 0;
+        std::vector<const NqPortBundled*> mismatches;
+
+      private:
+        const TarvexWriter& writer_;
+    };
+    PinCount count(*this, getStatus());
+    symbol.accept(count);
+    busNumberMismatches = std::move(count.mismatches);
+    expectedPinIndex_ = nextPinIndex + count.pins;
+    headerFirst_ = true;
+    out_ = out;
+    if (out_ != nullptr) {
+        text_.reserve(kPiece + kPiece / 4);
+    }
+}
+
+bool TarvexWriter::finishText() {
+    if (out_ != nullptr && !text_.empty()) {
+        out_->write(text_);
+        text_.clear();
+    }
+    return textWhole_;
+}
+
+std::string TarvexWriter::takeText() {
+    std::string text = std::move(text_);
+    text_.clear();
+    listStale_ = true;
+    return text;
+}
+
+void TarvexWriter::appendRecord(std::string_view head, std::initializer_list<long long> numbers,
+                                const std::string_view* tail, bool blankBreaks) {
+    appendHeadAndNumbers(text_, head, numbers);
+    if (tail != nullptr) {
+        text_ += ' ';
+        const std::size_t first = text_.size();
+        text_.append(*tail);
+        if (blankBreaks) {
+            blankLineBreaksFrom(text_, first);
         }
     }
-    delete outputLines;
-    outputLines = lines;
-    currentLine = current;
+    endLine();
+}
+
+void TarvexWriter::appendRecord(char letter, std::initializer_list<long long> numbers,
+                                const std::string_view* tail, bool blankBreaks) {
+    appendRecord(headOf(letter, numbers.size() + (tail != nullptr ? 1 : 0)), numbers, tail,
+                 blankBreaks);
+}
+
+void TarvexWriter::endLine() {
+    text_ += '\n';
+    listStale_ = true;
+    if (out_ != nullptr && text_.size() >= kPiece) {
+        out_->write(text_);
+        text_.clear();
+    }
+}
+
+std::string TarvexWriter::headerOf(NqSymbol* symbol, int pinIndex) const {
+    std::string head = std::string("V ") + vlrecord::version + '\n';
+    // A symbol outside a cell has no name to write; only the "K" line is left out.
+    if (UxTreeNode* cell = symbol->getParentWithClassType("NqCell")) {
+        UxString cellName(*cell->getName());
+        NqCell::isTempCell(&cellName);
+        blankLineBreaks(cellName.str());
+        head += "K ";
+        head += cellName.str();
+        head += ' ';
+        head += cellName.str();
+        head += '\n';
+    }
+    int sheetWidth = 0;
+    int sheetHeight = 0;
+    NqUtil::getDefaultSheetSize(sheetWidth, sheetHeight);
+    appendHeadAndNumbers(head, "Z",
+                         {getSheetSizeCode(NqGraphic::grid2Inches(sheetWidth),
+                                           NqGraphic::grid2Inches(sheetHeight))});
+    head += '\n';
+    appendHeadAndNumbers(head, "i", {pinIndex});
+    head += '\n';
+    appendHeadAndNumbers(head, headOf('Y', 1),
+                         {symbol->hasBlockType() ? symbol->getBlockType() : vlrecord::blockType});
+    head += '\n';
+    return head;
 }
 
 std::string TarvexWriter::importedName(const std::string& label) const {
@@ -356,12 +525,6 @@ int TarvexWriter::getSheetSizeCode(double width, double height) {
     return 10;
 }
 
-void TarvexWriter::appendLine(UxString* line) {
-    assert(line != nullptr);
-    currentLine = line;
-    outputLines->add(line);
-}
-
 // ---------------------------------------------------------------------------
 // Attribute conversions
 
@@ -404,7 +567,7 @@ int TarvexWriter::getVisibility(NqPropVisibility* visibility) {
 }
 
 void TarvexWriter::writeGraphicAttributes(int color, int style, int width) {
-    appendLine(recordLine('Q', {color, width, style}));
+    appendRecord('Q', {color, width, style});
 }
 
 void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width,
@@ -429,6 +592,10 @@ void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWi
 
 UxStatus* TarvexWriter::visitStartNqSymbol(NqSymbol* symbol) {
     assert(symbol != nullptr);
+    if (headerFirst_ && !headerWritten_) {
+        text_ += headerOf(symbol, expectedPinIndex_);
+        headerWritten_ = true;
+    }
     indexedBitNaming = symbol->isIndexedBitNaming();
     // The vector declarations, read as the import reads them, so that a
     // label such as D0 can be told to name the bit D<0>.
@@ -456,51 +623,27 @@ UxStatus* TarvexWriter::visitStartNqSymbol(NqSymbol* symbol) {
     }
     NqRectangle box(0, 0, 0, 0);
     displayAttr->getBoundingBox(&box);
-    appendLine(recordLine('D', {box.getLeft(), box.getBottom(), box.getRight(), box.getTop()}));
+    appendRecord('D', {box.getLeft(), box.getBottom(), box.getRight(), box.getTop()});
     writeGraphicAttributes(14, graphicDefaults.style, graphicDefaults.width);
     return getStatus();
 }
 
 UxStatus* TarvexWriter::visitNqSymbol(NqSymbol* symbol) {
     assert(symbol != nullptr);
-    // Each line goes in front of the one before, so they end up in reverse order.
-    auto* line =
-        recordLine('Y', {symbol->hasBlockType() ? symbol->getBlockType() : vlrecord::blockType});
-    currentLine = line;
-    outputLines->addHead(line);
-
-    line = new UxString();
-    line->format("i %d", nextPinIndex);
-    currentLine = line;
-    outputLines->addHead(line);
-
-    int sheetWidth = 0;
-    int sheetHeight = 0;
-    NqUtil::getDefaultSheetSize(sheetWidth, sheetHeight);
-    line = new UxString();
-    line->format("Z %d", getSheetSizeCode(NqGraphic::grid2Inches(sheetWidth),
-                                          NqGraphic::grid2Inches(sheetHeight)));
-    currentLine = line;
-    outputLines->addHead(line);
-
-    // A symbol outside a cell has no name to write; only the "K" line is left out.
-    if (UxTreeNode* cell = symbol->getParentWithClassType("NqCell")) {
-        UxString cellName(*cell->getName());
-        NqCell::isTempCell(&cellName);
-        blankLineBreaks(cellName.str());
-        line = new UxString("K ");
-        line->append(cellName);
-        line->append(' ');
-        line->append(cellName);
-        currentLine = line;
-        outputLines->addHead(line);
+    if (headerFirst_) {
+        // The header went first, counted ahead; the text is whole when the
+        // walk wrote the pins counted.
+        textWhole_ = headerWritten_ && nextPinIndex == expectedPinIndex_;
+    } else {
+        headText_.insert(0, headerOf(symbol, nextPinIndex));
     }
-
-    line = new UxString(std::string("V ") + vlrecord::version);
-    currentLine = line;
-    outputLines->addHead(line);
-
-    appendLine(new UxString("E\n"));
+    // "E" and a line feed, as one entry.
+    text_ += 'E';
+    if (std::vector<std::size_t>* breaks = innerBreaks()) {
+        breaks->push_back(text_.size());
+    }
+    text_ += '\n';
+    endLine();
     return getStatus();
 }
 
@@ -515,18 +658,16 @@ UxStatus* TarvexWriter::visitNqArc(NqArc* arc) {
     UxColor* color = nullptr;
     UxLineStyle* style = nullptr;
     UxLineWidth* width = nullptr;
-    UxString* line = nullptr;
     if (arc->getStartAngle() == 0.0 && arc->getStopAngle() == 360.0) {
         int cx = 0, cy = 0, rx = 0, ry = 0;
         double start = 0.0, stop = 0.0;
         arc->getArc(cx, cy, rx, ry, start, stop, color, style, width);
-        line = recordLine('c', {cx, cy, rx});
+        appendRecord('c', {cx, cy, rx});
     } else {
         NqPoint2D p1, p2, p3;
         arc->getArc(&p1, &p2, &p3, color, style, width);
-        line = recordLine('a', {p1.getX(), p1.getY(), p2.getX(), p2.getY(), p3.getX(), p3.getY()});
+        appendRecord('a', {p1.getX(), p1.getY(), p2.getX(), p2.getY(), p3.getX(), p3.getY()});
     }
-    appendLine(line);
     writeGraphicRule(color, style, width, arc);
     return getStatus();
 }
@@ -548,7 +689,6 @@ UxStatus* TarvexWriter::visitNqCommentText(NqCommentText* text) {
     bool wroteLine = false;
     // One "T" line for each piece between line feeds; empty pieces write none.
     std::string_view rest(text->text().str());
-    std::string piece;
     while (!rest.empty()) {
         const std::size_t feed = rest.find('\n');
         const std::string_view part = rest.substr(0, feed);
@@ -556,13 +696,10 @@ UxStatus* TarvexWriter::visitNqCommentText(NqCommentText* text) {
         if (part.empty()) {
             continue;
         }
-        piece.assign(part);
-        blankLineBreaks(piece);
-        appendLine(
-            recordLine('T',
-                       {location.getX(), fileY(location.getY(), text->getAnchorOffset()) + offset,
-                        charHeight, rotation, justification},
-                       &piece));
+        appendRecord('T',
+                     {location.getX(), fileY(location.getY(), text->getAnchorOffset()) + offset,
+                      charHeight, rotation, justification},
+                     &part, true);
         offset += step;
         wroteLine = true;
     }
@@ -580,8 +717,8 @@ UxStatus* TarvexWriter::visitNqLine2D(NqLine2D* line2D) {
     if (!emitEnabled) {
         return getStatus();
     }
-    appendLine(
-        recordLine("l 2", {line2D->getX1(), line2D->getY1(), line2D->getX2(), line2D->getY2()}));
+    appendRecord("l 2", {line2D->getX1(), line2D->getY1(), line2D->getX2(), line2D->getY2()},
+                 nullptr, false);
     writeGraphicRule(line2D->getColor(), line2D->getLineStyle(), line2D->getLineWidth(), line2D);
     return getStatus();
 }
@@ -597,26 +734,26 @@ UxStatus* TarvexWriter::visitNqPolygon(NqPolygon* polygon) {
         return getStatus();
     }
     const std::vector<NqPoint2D>& points = polygon->points();
-    auto* line = new UxString();
-    std::string& out = line->str();
-    // "l N x1 y1 x2 y2 ...", appended point by point so that the cost stays
-    // linear in the number of points; room for points of a few digits is
-    // made at once.
-    out.reserve(8 + points.size() * 10);
-    out = "l ";
-    appendInt(out, static_cast<long long>(points.size()));
-    out += ' ';
+    // "l N x1 y1 x2 y2 ...", each point put together on the stack and
+    // appended at once.
+    text_ += "l ";
+    appendInt(text_, static_cast<long long>(points.size()));
+    text_ += ' ';
     bool first = true;
     for (const NqPoint2D& point : points) {
+        constexpr int kIntBytes = 11; // "-2147483648"
+        char buffer[2 * (1 + kIntBytes)];
+        char* at = buffer;
         if (!first) {
-            out += ' ';
+            *at++ = ' ';
         }
-        appendInt(out, point.getX());
-        out += ' ';
-        appendInt(out, point.getY());
+        at = std::to_chars(at, at + kIntBytes, point.getX()).ptr;
+        *at++ = ' ';
+        at = std::to_chars(at, at + kIntBytes, point.getY()).ptr;
+        text_.append(buffer, static_cast<std::size_t>(at - buffer));
         first = false;
     }
-    appendLine(line);
+    endLine();
     writeGraphicRule(polygon->getColor(), polygon->getLineStyle(), polygon->getLineWidth(),
                      polygon);
     return getStatus();
@@ -643,8 +780,8 @@ UxStatus* TarvexWriter::writeRect(NqRectangle* rectangle) {
     if (!emitEnabled) {
         return getStatus();
     }
-    appendLine(recordLine('b', {rectangle->getLeft(), rectangle->getBottom(), rectangle->getRight(),
-                                rectangle->getTop()}));
+    appendRecord('b', {rectangle->getLeft(), rectangle->getBottom(), rectangle->getRight(),
+                       rectangle->getTop()});
     writeGraphicRule(rectangle->getColor(), rectangle->getLineStyle(), rectangle->getLineWidth(),
                      rectangle);
     return getStatus();
@@ -681,39 +818,9 @@ UxStatus* TarvexWriter::visitNqPinShape(NqPinShape*) {
 
 void TarvexWriter::getPropNameValue(UxString* out, UxString* name, UxString* value) {
     assert(out != nullptr && name != nullptr && value != nullptr);
-    if (name->str().starts_with("NC_QMV_VRTO")) {
-        *name = "NC";
-    } else if (name->str().starts_with("SIGNAL_QMV_VRTO")) {
-        *name = "SIGNAL";
-    }
-    blankLineBreaks(name->str());
-
-    // Built in one string of the final size; out may be name or value, so it
-    // is replaced only at the end.
-    std::string_view rest(value->str());
-    const bool named = !name->isEmpty(true);
+    // out may be name or value, so it is replaced only at the end.
     std::string text;
-    text.reserve((named ? name->str().size() + 1 : 0) + rest.size() +
-                 rest.size() / kWrapWidth * kContinuation.size());
-    if (named) {
-        text += name->str();
-        text += '=';
-    }
-    // A line break inside the value (LF, CR or CRLF) becomes a continuation
-    // like the ones of a long value, so that the value cannot start a record;
-    // each piece between breaks is wrapped on its own.
-    while (true) {
-        std::size_t brk = rest.find_first_of("\r\n");
-        if (brk == std::string_view::npos) {
-            appendWrapped(text, rest);
-            break;
-        }
-        appendWrapped(text, rest.substr(0, brk));
-        text.append(kContinuation);
-        std::size_t skip =
-            (rest[brk] == '\r' && brk + 1 < rest.size() && rest[brk + 1] == '\n') ? 2 : 1;
-        rest.remove_prefix(brk + skip);
-    }
+    appendNameValue(text, name->str(), value->str(), nullptr);
     out->str() = std::move(text);
 }
 
@@ -721,13 +828,22 @@ void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotati
                                  int justification, int visibility, UxString* name,
                                  UxString* value) {
     assert(name != nullptr && value != nullptr);
+    writeProperty(letter, x, y, size, rotation, justification, visibility, name->str(),
+                  value->str());
+}
+
+void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotation,
+                                 int justification, int visibility, std::string_view name,
+                                 std::string_view value) {
     // The pin text is written as the pin's "L" record.
-    if (equalsNoCase(name->str(), "PIN_TEXT")) {
+    if (equalsNoCase(name, "PIN_TEXT")) {
         return;
     }
-    UxString text;
-    getPropNameValue(&text, name, value);
-    appendLine(recordLine(letter, {x, y, size, rotation, justification, visibility}, &text.str()));
+    appendHeadAndNumbers(text_, headOf(letter, 7),
+                         {x, y, size, rotation, justification, visibility});
+    text_ += ' ';
+    appendNameValue(text_, name, value, innerBreaks());
+    endLine();
 }
 
 UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* attr) {
@@ -753,16 +869,18 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
     }
 
     int justification = getJustification(attr->getJustification());
-    UxString name(*property->getName());
-    UxString value;
-    property->getValue(&value);
+    std::string_view name = property->getName()->str();
+    std::string_view value = property->value().str();
     // A declaration the import rewrote goes back in the form its file had.
     if (property->fileFormHolds()) {
-        name = property->getFileForm()->name;
-        value = property->getFileForm()->value;
+        name = property->getFileForm()->name.str();
+        value = property->getFileForm()->value.str();
     }
+    std::string parameter;
     if (attr->isParameter()) {
-        value.append("\\PARAMETER");
+        parameter.reserve(value.size() + 10);
+        parameter.append(value).append("\\PARAMETER");
+        value = parameter;
     }
     NqPoint2D location;
     attr->getLocation(&location);
@@ -771,7 +889,7 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
     int charHeight = attr->getCharHeight();
 
     writeProperty(letter, location.getX(), fileY(location.getY(), attr->getAnchorOffset()),
-                  charHeight, rotation, justification, visibility, &name, &value);
+                  charHeight, rotation, justification, visibility, name, value);
 
     int colorId = getColor(attr->getColor());
     if (colorId != propertyDefaults.color) {
@@ -968,8 +1086,8 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
 
     // The "P" flag is the pin's own where the file's label alone made it low.
     const bool pinFlag = low && !(labelLow && attr->hasPinLowFlag() && !attr->getPinLowFlag());
-    appendLine(recordLine('P', {nextPinIndex, hotSpot->getX(), hotSpot->getY(), end.getX(),
-                                end.getY(), 0, side, pinFlag ? 1 : 0}));
+    appendRecord('P', {nextPinIndex, hotSpot->getX(), hotSpot->getY(), end.getX(), end.getY(), 0,
+                       side, pinFlag ? 1 : 0});
     ++nextPinIndex;
 
     // Each pin's own: the code its file gave the label while the label is
@@ -983,10 +1101,11 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         }
     }
 
-    appendLine(recordLine('L',
-                          {labelX, labelY, attr->getHeight(), labelRotation, labelJustification, 0,
-                           labelVisibility, labelLow ? 1 : 0},
-                          &name.str()));
+    const std::string_view labelName = name.str();
+    appendRecord('L',
+                 {labelX, labelY, attr->getHeight(), labelRotation, labelJustification, 0,
+                  labelVisibility, labelLow ? 1 : 0},
+                 &labelName);
 
     int pinRotation = getRotation(attr->getRotation());
     int attributeSize = NqGraphic::round(attr->getHeight() * 1.145);
@@ -1072,11 +1191,9 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
         // The members by index and name, without making their objects.
         const auto members = static_cast<std::size_t>(bundle->getMemberCount());
         std::vector<std::string> own;
-        if (table == nullptr && ownNumber != nullptr) {
-            if (!busMemberNumbers(ownNumber->value().str(), members, bundle->getOrderFlag() != 0,
-                                  own)) {
-                busNumberMismatches.push_back(bundle);
-            }
+        // Written header first, the mismatches were found ahead.
+        if (table == nullptr && busNumbersMismatch(owner, &own) && !headerFirst_) {
+            busNumberMismatches.push_back(bundle);
         }
         UxString key;
         UxString memberNumber;
@@ -1132,6 +1249,23 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
                           ownPinNumber ? 1 : pinNumberVisibility, &numberName, &number);
         }
     }
+}
+
+bool TarvexWriter::busNumbersMismatch(NqPort* owner, std::vector<std::string>* own) const {
+    if (pinNumberTable != nullptr || !numbersFromPorts ||
+        !equalsNoCase(owner->getClassName()->str(), "NqPortBundled")) {
+        return false;
+    }
+    NqProperty* ownNumber = nullptr;
+    owner->getProperty("$PN", ownNumber);
+    if (ownNumber == nullptr) {
+        return false;
+    }
+    const auto* bundle = static_cast<const NqPortBundled*>(owner);
+    std::vector<std::string> numbers;
+    return !busMemberNumbers(ownNumber->value().str(),
+                             static_cast<std::size_t>(bundle->getMemberCount()),
+                             bundle->getOrderFlag() != 0, own != nullptr ? *own : numbers);
 }
 
 bool TarvexWriter::busMemberNumbers(const std::string& number, std::size_t members, bool reversed,

@@ -14,11 +14,11 @@
 #include "UxTableEx.h"
 #include "UxTypes.h"
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <vector>
-
-#include <string>
 #include <vector>
 
 /// Writes one host symbol as the lines of a ViewLogic symbol file.
@@ -52,6 +52,11 @@
 ///
 /// Every visit returns the status given at construction and adds nothing to it.
 /// The writer serves one symbol; it keeps nothing between writers.
+///
+/// The lines are kept as one text, each followed by its line feed, with the
+/// header apart; the list of getAsStrList is made from them when it is asked
+/// for. The library's own exports take the text instead (writeHeaderFirst),
+/// passed on in pieces as it is made, without a list.
 class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
   public:
     /// The visibility setting text that keeps each pin's own visibilities.
@@ -60,15 +65,44 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     /// Reads the three pin visibilities from the settings tree. status is kept
     /// (not owned); pinNumberTable may be null and is not owned.
     TarvexWriter(UxStatus* status, UxTableEx* pinNumberTable);
-    /// Copies every field; the copy gets its own list holding copies of the lines.
+    /// Copies every field; the copy gets its own list holding copies of the
+    /// lines. A copy keeps its text rather than pass it on where the original does.
     TarvexWriter(const TarvexWriter& other);
     /// As the copy constructor; the lines held before are deleted.
     TarvexWriter& operator=(const TarvexWriter& other);
     /// Deletes the list together with its lines.
     ~TarvexWriter() override;
 
-    /// The list of lines itself (owned by the writer, valid until it is destroyed).
-    UxListString* getAsStrList() { return outputLines; }
+    /// The list of lines in file order, one entry per record (the end record
+    /// is "E" with its line feed). Owned by the writer and valid until it is
+    /// destroyed; each call after further visits makes its entries anew, and
+    /// the entries of an earlier call are gone then. Empty after
+    /// writeHeaderFirst: the text is not kept as lines then.
+    UxListString* getAsStrList();
+
+    /// Where a text written header first goes, piece by piece, in order.
+    class TextOut {
+      public:
+        virtual ~TextOut() = default;
+        virtual void write(std::string_view bytes) = 0;
+    };
+    /// About the size of the pieces that go to a TextOut.
+    static constexpr std::size_t kPiece = std::size_t(64) << 10;
+
+    /// For the one walk of symbol that follows: the file as one text, each
+    /// line followed by its line feed, the header first, passed to out in
+    /// pieces of about kPiece bytes while it is made (kept for takeText when
+    /// out is null). The header's pin count must be known before the first
+    /// pin is written, so symbol is walked here once to count its pins; the
+    /// buses whose numbers do not fit (getBusNumberMismatches) are known from
+    /// here on as well. Call it on a new writer, before the walk.
+    void writeHeaderFirst(NqSymbol& symbol, TextOut* out);
+    /// Passes the rest of a text written header first to its out. False when
+    /// the walk did not write what was counted (it stopped early): the text
+    /// is not whole then.
+    bool finishText();
+    /// The text kept by writeHeaderFirst without an out, moved out of the writer.
+    std::string takeText();
 
     /// One shared string "TarvexWriter".
     UxString* getClassName() const override;
@@ -172,6 +206,9 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     UxStatus* writeRect(NqRectangle* rectangle);
     void writeProperty(char letter, int x, int y, int size, int rotation, int justification,
                        int visibility, UxString* name, UxString* value);
+    /// writeProperty of texts that need not be strings of their own.
+    void writeProperty(char letter, int x, int y, int size, int rotation, int justification,
+                       int visibility, std::string_view name, std::string_view value);
     /// Writes the pin-number and table attribute records of one pin.
     void writePinNumbers(NqPort* owner, int x, int y, int height, int rotation, int justification);
     /// Writes number as the "#" record of a pin whose "$PN" property is
@@ -179,17 +216,51 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     /// own display, else at (x, y) as a table's number would be.
     void writeNumber(const NqProperty& ownNumber, const UxString& number, int x, int y, int height,
                      int rotation, int justification);
-    /// Makes line the current line and appends it to the list (which takes it).
-    void appendLine(UxString* line);
-    /// Replaces the list by a copy of other's lines, keeping currentLine in step.
-    void copyLinesFrom(const TarvexWriter& other);
+    /// Appends the record line of letter: its prefix, each number after a
+    /// blank and, when given, a blank and tail; numbers and tail must be as
+    /// many as the record's fields. With blankBreaks, CR and LF of tail
+    /// become blanks.
+    void appendRecord(char letter, std::initializer_list<long long> numbers,
+                      const std::string_view* tail = nullptr, bool blankBreaks = false);
+    /// appendRecord with a head of its own ("l 2") instead of a record's prefix.
+    void appendRecord(std::string_view head, std::initializer_list<long long> numbers,
+                      const std::string_view* tail, bool blankBreaks);
+    /// Ends the line just appended: its line feed, and a piece passed on when
+    /// one has gathered.
+    void endLine();
+    /// The header lines of symbol, each with its line feed, as the closing
+    /// visit puts them in front; pinIndex is the "i" record's.
+    std::string headerOf(NqSymbol* symbol, int pinIndex) const;
+    /// Where line feeds inside an entry are noted, or null when no list will
+    /// be made of the text.
+    std::vector<std::size_t>* innerBreaks() { return headerFirst_ ? nullptr : &innerBreaks_; }
+    /// True when a walk that writes owner's numbers from the ports finds that
+    /// owner is a bus whose "$PN" does not fit its members; own gets the
+    /// members' numbers otherwise.
+    bool busNumbersMismatch(NqPort* owner, std::vector<std::string>* own) const;
     /// The port name that the import makes of a label text, before the
     /// low-assertion suffix, with the symbol's vector bases.
     std::string importedName(const std::string& label) const;
 
     bool emitEnabled;
+    /// Made from headText_ and text_ by getAsStrList.
     UxListString* outputLines;
-    UxString* currentLine;
+    bool listStale_ = false;
+    /// The header lines of each symbol visited, the latest first.
+    std::string headText_;
+    /// The other lines in order (written header first: all of them, and only
+    /// what is not passed on yet), each followed by its line feed.
+    std::string text_;
+    /// The line feeds in text_ that lie inside one entry (a property value's
+    /// continuation, the end record's own) rather than end it, in order.
+    std::vector<std::size_t> innerBreaks_;
+    /// Set by writeHeaderFirst: the header goes first, with expectedPinIndex_
+    /// as the "i" record's, and the text to out_ when there is one.
+    bool headerFirst_ = false;
+    bool headerWritten_ = false;
+    bool textWhole_ = false;
+    int expectedPinIndex_ = 0;
+    TextOut* out_ = nullptr;
     bool indexedBitNaming;
     UxTableEx* pinNumberTable;
     AttributeDefaults textDefaults;

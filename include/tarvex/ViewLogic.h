@@ -6,6 +6,7 @@
 #include "tarvex/Symbol.h"
 
 #include <atomic>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -47,5 +48,12 @@ struct ViewLogicOptions {
 /// Problems (a bus whose numbers do not fit its members) are added to the
 /// symbol's messages.
 TARVEX_PUBLIC std::string writeViewLogic(Symbol& symbol, const ViewLogicOptions& options = {});
+/// The same text written to out as it is made, never held whole: for large
+/// symbols (see writeOutput to write it to a file whole or not at all). The
+/// writing's problems are added to the symbol's messages before the first
+/// byte goes to out. When options.stop is set on the way, the writing ends
+/// early and what reached out is not the whole file.
+TARVEX_PUBLIC void writeViewLogic(Symbol& symbol, std::ostream& out,
+                                  const ViewLogicOptions& options = {});
 
 } // namespace tarvex

@@ -11,6 +11,21 @@ using nlohmann::json;
 
 namespace {
 
+/// A sink that notes how many messages its status held when the first
+/// bytes came.
+struct FirstWrite : TextSink {
+    explicit FirstWrite(const UxStatus& status) : status(status) {}
+    void write(std::string_view bytes) override {
+        if (messagesAtFirstWrite < 0) {
+            messagesAtFirstWrite = status.getMessageCount();
+        }
+        text += bytes;
+    }
+    const UxStatus& status;
+    int messagesAtFirstWrite = -1;
+    std::string text;
+};
+
 class PinNumbers : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -120,6 +135,16 @@ TEST_F(PinNumbers, BusNumberOfTheWrongCountIsKeptWithAWarning) {
         }
         // The pins after the bus keep their own numbers.
         EXPECT_EQ(numberLineOf(text, "OE[1:0]"), "#=[12:13]");
+
+        // Written as it is made: the same text, and the warning is there
+        // before the first byte, for a command that must refuse to write.
+        LoadedSymbol streamed;
+        ASSERT_TRUE(symbolFromJson(model, streamed, error)) << error;
+        FirstWrite sink(*streamed.status);
+        EXPECT_TRUE(exportSymbol(*streamed.symbol, nullptr, *streamed.status, sink));
+        EXPECT_EQ(sink.text, text);
+        EXPECT_EQ(sink.messagesAtFirstWrite, c.messages);
+        EXPECT_EQ(streamed.status->getMessageCount(), c.messages);
     }
 }
 

@@ -113,6 +113,15 @@ TEST(CliPipeline, AStopRequestGivesNoPartOfASymbolOrAFile) {
     UxStatus status;
     status.setStopFlag(&stop);
     EXPECT_EQ(exportSymbol(*symbol.symbol, nullptr, status), "");
+    // Written as it is made, the text says that it is not whole.
+    struct Collect : TextSink {
+        void write(std::string_view bytes) override { text += bytes; }
+        std::string text;
+    } part, whole;
+    EXPECT_FALSE(exportSymbol(*symbol.symbol, nullptr, status, part));
     status.setStopFlag(&none);
-    EXPECT_EQ(exportSymbol(*symbol.symbol, nullptr, status).substr(0, 17), "V 51\nK many many\n");
+    const std::string exported = exportSymbol(*symbol.symbol, nullptr, status);
+    EXPECT_EQ(exported.substr(0, 17), "V 51\nK many many\n");
+    EXPECT_TRUE(exportSymbol(*symbol.symbol, nullptr, status, whole));
+    EXPECT_EQ(whole.text, exported);
 }

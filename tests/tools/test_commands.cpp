@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -202,6 +203,55 @@ TEST(CliCommands, StrictFailureWritesNothingAndQuietPrintsNoWarnings) {
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(readFile(dir.file("g.1")), readFile(fixture("expected/gate.vl")));
+}
+
+// The file is written as it is made; one that holds those bytes already is
+// left as it was (its time), one that holds others is replaced.
+TEST(CliCommands, ConvertLeavesAnOutputThatHoldsTheSameBytes) {
+    clitest::TempDir dir;
+    const std::string out = dir.file("bus.1");
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const std::string& before : {readFile(fixture("expected/bus.vl")), std::string("old\n")}) {
+        SCOPED_TRACE(before);
+        clitest::writeFile(out, before);
+        fs::last_write_time(out, longAgo);
+        auto run = runTarvex({"-q", "convert", fixture("bus.1"), "-o", out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(readFile(out), readFile(fixture("expected/bus.vl")));
+        EXPECT_EQ(fs::last_write_time(out) == longAgo, before != "old\n");
+    }
+}
+
+// A warning that only the writing finds (a bus number that does not fit its
+// members): the file is written, as it is made, and the warning is printed;
+// under --strict nothing is written, to a file or to standard output.
+TEST(CliCommands, AWarningOfTheWritingIsReportedAndRefusedUnderStrict) {
+    clitest::TempDir dir;
+    auto model = nlohmann::json::parse(readFile(fixture("expected/bus.json")));
+    for (auto& property : model["ports"][4]["properties"]) {
+        if (property["name"] == "$PN") {
+            property["value"] = "[1:2]";
+        }
+    }
+    const std::string path = dir.file("bus.json");
+    clitest::writeFile(path, model.dump());
+    const std::string warning = "does not give one number per member";
+
+    auto written = runTarvex({"export", path, "-o", dir.file("bus.1")});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_NE(written.err.find(warning), std::string::npos) << written.err;
+    const std::string text = readFile(dir.file("bus.1"));
+    EXPECT_NE(text.find("#=[1:2]\n"), std::string::npos);
+    EXPECT_EQ(runTarvex({"-q", "export", path}).out, text);
+
+    for (const std::string& output : {dir.file("strict.1"), std::string("-")}) {
+        SCOPED_TRACE(output);
+        auto refused = runTarvex({"--strict", "export", path, "-o", output});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.err.find("1 warning and --strict"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir.file("strict.1")));
 }
 
 TEST(CliCommands, RefusedModelNamesTheFileAndTheFault) {

@@ -260,17 +260,6 @@ template <typename Use> int withRunSymbol(const SymbolOptions& options, Use&& us
 
 } // namespace
 
-int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs, const Run& run,
-            const SymbolOutput& produce) {
-    return withRunSymbol(options, [&](Symbol& symbol) -> int {
-        std::string text = produce(symbol);
-        if (stoppedBy() != 0) {
-            return reportStopped(options.output);
-        }
-        return reportAndWrite(run, options.input, symbol.messages(), text, options.output, inputs);
-    });
-}
-
 int runFileStreamed(const SymbolOptions& options, const std::vector<std::string>& inputs,
                     const Run& run, const SymbolStream& produce) {
     return withRunSymbol(options, [&](Symbol& symbol) -> int {
@@ -297,6 +286,38 @@ int reportAndWrite(const Run& run, const std::string& input, const std::vector<M
         return ExitFailed;
     }
     return writeResult(outputPath, text, inputs) ? ExitOk : failureExit();
+}
+
+int writeViewLogicResult(const Run& run, const std::string& input, Symbol& symbol,
+                         const ViewLogicOptions& options, const std::string& outputPath,
+                         const std::vector<std::string>& inputs) {
+    if (run.strict) {
+        std::string text = writeViewLogic(symbol, options);
+        if (stoppedBy() != 0) {
+            return reportStopped(outputPath);
+        }
+        return reportAndWrite(run, input, symbol.messages(), text, outputPath, inputs);
+    }
+    Expected<void> written = writeOutput(
+        outputPath, [&](std::ostream& out) { writeViewLogic(symbol, out, options); }, inputs,
+        stopFlag());
+    if (stoppedBy() != 0) {
+        return reportStopped(outputPath);
+    }
+    // The writing's warnings join the import's; without --strict they refuse nothing.
+    reportMessages(run, input, symbol.messages());
+    if (!written) {
+        printError(written.error().message);
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int runFileViewLogic(const SymbolOptions& options, const std::vector<std::string>& inputs,
+                     const Run& run, const ViewLogicOptions& write) {
+    return withRunSymbol(options, [&](Symbol& symbol) -> int {
+        return writeViewLogicResult(run, options.input, symbol, write, options.output, inputs);
+    });
 }
 
 void addKicadScaleOption(CLI::App& cmd, double& scale) {

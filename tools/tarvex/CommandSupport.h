@@ -93,21 +93,13 @@ int runFolder(const char* command, const LibraryOptions& library, const Run& run
               const std::function<void(const LibraryItem&)>& observer = {},
               std::optional<LibrarySummary>* summary = nullptr);
 
-/// Makes a command's output from a symbol read; it may add messages to it.
-using SymbolOutput = std::function<std::string(Symbol& symbol)>;
-
-/// Reads the symbol file options.input, makes its output with produce,
-/// reports the messages (see reportMessages) and writes the output to
-/// options.output, never over any of inputs. Returns the exit status.
-int runFile(const SymbolOptions& options, const std::vector<std::string>& inputs, const Run& run,
-            const SymbolOutput& produce);
-
 /// Writes a command's output from a symbol read to out, as it is made.
 using SymbolStream = std::function<void(const Symbol& symbol, std::ostream& out)>;
 
-/// As runFile, for an output that is written as it is made and never held
+/// Reads the symbol file options.input and writes the output of produce to
+/// options.output, never over any of inputs, as it is made and never held
 /// whole (the JSON model, the picture): the messages are reported first (and
-/// --strict may refuse), then the output goes to options.output.
+/// --strict may refuse), then the output is written. Returns the exit status.
 int runFileStreamed(const SymbolOptions& options, const std::vector<std::string>& inputs,
                     const Run& run, const SymbolStream& produce);
 
@@ -116,6 +108,19 @@ int runFileStreamed(const SymbolOptions& options, const std::vector<std::string>
 int reportAndWrite(const Run& run, const std::string& input, const std::vector<Message>& messages,
                    const std::string& text, const std::string& outputPath,
                    const std::vector<std::string>& inputs);
+
+/// The ViewLogic file of symbol (writeViewLogic), written to outputPath as it
+/// is made, then the messages reported (see reportMessages). Under --strict
+/// the text is made whole first, so that a warning of the writing keeps it
+/// from being written at all. Returns the exit status.
+int writeViewLogicResult(const Run& run, const std::string& input, Symbol& symbol,
+                         const ViewLogicOptions& options, const std::string& outputPath,
+                         const std::vector<std::string>& inputs);
+
+/// Reads the symbol file options.input and writes its ViewLogic file, as
+/// writeViewLogicResult does. Returns the exit status.
+int runFileViewLogic(const SymbolOptions& options, const std::vector<std::string>& inputs,
+                     const Run& run, const ViewLogicOptions& write);
 
 /// Adds --kicad-scale MM to cmd (millimetres per file unit for --to kicad);
 /// a scale outside 0.001 to 100 is refused as a bad command line.

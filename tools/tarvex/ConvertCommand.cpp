@@ -42,14 +42,12 @@ int runConvert(const ConvertOptions& options, const Run& run) {
             options, {options.input, options.pinTable, options.settings}, run,
             [](const Symbol& symbol, std::ostream& out) { writeJson(symbol, out); });
     }
-    return runFile(options, {options.input, options.pinTable, options.settings}, run,
-                   [&](Symbol& symbol) {
-                       // The export's warnings join the import's.
-                       ViewLogicOptions write;
-                       write.pinTable = pinTable ? &*pinTable : nullptr;
-                       write.stop = stopFlag();
-                       return writeViewLogic(symbol, write);
-                   });
+    // The export's warnings join the import's.
+    ViewLogicOptions write;
+    write.pinTable = pinTable ? &*pinTable : nullptr;
+    write.stop = stopFlag();
+    return runFileViewLogic(options, {options.input, options.pinTable, options.settings}, run,
+                            write);
 }
 
 } // namespace

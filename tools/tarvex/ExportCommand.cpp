@@ -43,12 +43,8 @@ int runExport(const ExportOptions& options, const Run& run) {
     ViewLogicOptions write;
     write.pinTable = pinTable ? &*pinTable : nullptr;
     write.stop = stopFlag();
-    std::string lines = writeViewLogic(*symbol, write);
-    if (stoppedBy() != 0) {
-        return reportStopped(options.output);
-    }
-    return reportAndWrite(run, options.input, symbol->messages(), lines, options.output,
-                          {options.input, options.pinTable, options.settings});
+    return writeViewLogicResult(run, options.input, *symbol, write, options.output,
+                                {options.input, options.pinTable, options.settings});
 }
 
 } // namespace
