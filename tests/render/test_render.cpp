@@ -19,6 +19,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace tarvex::lib;
@@ -695,8 +696,41 @@ TEST(RenderSvg, ImportedFixtureDrawsEveryKindOfObject) {
     EXPECT_EQ(countPins(*symbol.symbol), 3);
 }
 
-// The picture written to a sink, measured first and then drawn, is the one
-// held whole, with the same size; a large one comes in many small pieces.
+// Every child of the fixtures and samples, of every class the import makes,
+// is told a port or a property as a cast tells it.
+TEST(RenderSvg, PortsAndPropertiesAreToldAsACastTellsThem) {
+    std::vector<std::string> files;
+    for (const char* name : {"allkinds.1", "counter.1", "justify.1", "typed.1"}) {
+        files.push_back(std::string(TARVEX_FIXTURES) + "/render/" + name);
+    }
+    for (const char* name :
+         {"passive/resistor.1", "logic/hc00.1", "logic/latch8.2", "analog/opamp.1"}) {
+        files.push_back(std::string(TARVEX_SOURCE_DIR) + "/samples/lib/" + name);
+    }
+    int ports = 0, properties = 0, others = 0;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        std::string error;
+        ASSERT_TRUE(applySettings("", error)) << error;
+        LoadedSymbol symbol;
+        ASSERT_TRUE(importSymbol(file, {}, symbol, error)) << error;
+        for (const UxObject* child : symbol.symbol->children().items()) {
+            SCOPED_TRACE(typeid(*child).name());
+            EXPECT_EQ(asPort(*child), dynamic_cast<const NqPort*>(child));
+            EXPECT_EQ(asProperty(*child), dynamic_cast<const NqProperty*>(child));
+            ports += asPort(*child) != nullptr;
+            properties += asProperty(*child) != nullptr;
+            others += asPort(*child) == nullptr && asProperty(*child) == nullptr;
+        }
+    }
+    EXPECT_GT(ports, 0);
+    EXPECT_GT(properties, 0);
+    EXPECT_GT(others, 0);
+}
+
+// The picture written to a sink, held until drawn or measured first and then
+// drawn, is the one held whole, with the same size; a large one comes in many
+// small pieces.
 TEST(RenderSvg, StreamedPictureIsThePictureHeldWhole) {
     struct Pieces : TextSink {
         std::vector<std::string> pieces;
