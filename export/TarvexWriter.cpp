@@ -256,6 +256,54 @@ NqPort* asPort(UxTreeNode* node) {
     return static_cast<NqPort*>(node);
 }
 
+/// True when item is a graphic of a kind whose walk visits only itself and
+/// its children, and it has none.
+bool isBareGraphic(const UxObject& item) {
+    return (uxIsExactly<NqLine2D>(item) || uxIsExactly<NqPolyLine>(item) ||
+            uxIsExactly<NqArc>(item) || uxIsExactly<NqCommentText>(item) ||
+            uxIsExactly<NqPolygon>(item) || uxIsExactly<NqRectangle>(item) ||
+            uxIsExactly<NqBitmap>(item) || uxIsExactly<NqEllipse>(item) ||
+            uxIsExactly<NqIEEEShape>(item)) &&
+           static_cast<const UxTreeNode&>(item).getChildCount() == 0;
+}
+
+/// Calls visit with the display attribute of each port of symbol, in the
+/// order of a walk, when the symbol is as the import and the model build
+/// one: its children are properties, graphics without children and ports,
+/// whose children are properties and graphics without children, so that the
+/// walk (NqDbObject::accept) meets a pin only where it meets its port.
+/// False, having visited some, when the symbol holds anything else.
+template <class Visit> bool forEachPinOfAFlatSymbol(const NqSymbol& symbol, Visit visit) {
+    for (UxObject* item : symbol.children().items()) {
+        // The common kinds by their exact type, to spare a dynamic_cast for
+        // each of a large symbol's children.
+        if (uxIsExactly<NqProperty>(*item) || isBareGraphic(*item)) {
+            continue;
+        }
+        NqPort* port = uxIsExactly<NqPortReference>(*item) || uxIsExactly<NqPortBundled>(*item)
+                           ? static_cast<NqPort*>(item)
+                           : dynamic_cast<NqPort*>(item);
+        if (port == nullptr) {
+            if (dynamic_cast<NqProperty*>(item) != nullptr) {
+                continue;
+            }
+            return false;
+        }
+        if (port->getChildCount() != 0) {
+            for (UxObject* child : port->children().items()) {
+                if (!uxIsExactly<NqProperty>(*child) && !isBareGraphic(*child) &&
+                    dynamic_cast<NqProperty*>(child) == nullptr) {
+                    return false;
+                }
+            }
+        }
+        if (NqDisplayAttrSymbolPort* attr = port->getDisplayAttrSymbolPort()) {
+            visit(attr);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TarvexWriter::TarvexWriter(UxStatus* status, UxTableEx* pinNumberTable)
@@ -359,33 +407,41 @@ UxListString* TarvexWriter::getAsStrList() {
 
 void TarvexWriter::writeHeaderFirst(NqSymbol& symbol, TextOut* out) {
     assert(!headerFirst_ && text_.empty() && "a new writer, before its walk");
-    // Counts what the walk will write: a "P" for each pin of a displayed port
-    // (visitNqDisplayAttrSymbolPort), and the buses whose numbers do not fit
-    // (writePinNumbers).
-    class PinCount : public NqDbObjectVisitor {
-      public:
-        PinCount(const TarvexWriter& writer, UxStatus* status)
-            : NqDbObjectVisitor(status, nullptr), writer_(writer) {}
-        UxStatus* visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) override {
-            NqPort* owner = asPort(attr->getParent());
-            if (owner != nullptr && owner->isDisplayed(true)) {
-                ++pins;
-                if (writer_.busNumbersMismatch(owner, nullptr)) {
-                    mismatches.push_back(static_cast<const NqPortBundled*>(owner));
-                }
+    // The pins that the walk will write (a "P" for each pin of a displayed
+    // port, visitNqDisplayAttrSymbolPort) and the buses whose numbers do not
+    // fit (writePinNumbers), in the walk's order.
+    int pins = 0;
+    busNumberMismatches.clear();
+    auto count = [&](NqDisplayAttrSymbolPort* attr) {
+        NqPort* owner = asPort(attr->getParent());
+        if (owner != nullptr && owner->isDisplayed(true)) {
+            ++pins;
+            if (busNumbersMismatch(owner, nullptr)) {
+                busNumberMismatches.push_back(static_cast<const NqPortBundled*>(owner));
             }
-            return getStatus();
         }
-        int pins = 0;
-        std::vector<const NqPortBundled*> mismatches;
-
-      private:
-        const TarvexWriter& writer_;
     };
-    PinCount count(*this, getStatus());
-    symbol.accept(count);
-    busNumberMismatches = std::move(count.mismatches);
-    expectedPinIndex_ = nextPinIndex + count.pins;
+    if (!forEachPinOfAFlatSymbol(symbol, count)) {
+        // Something holds what the walk may reach below it: counted by a
+        // walk that visits everything.
+        pins = 0;
+        busNumberMismatches.clear();
+        class PinCount : public NqDbObjectVisitor {
+          public:
+            PinCount(UxStatus* status, decltype(count)& visit)
+                : NqDbObjectVisitor(status, nullptr), visit_(visit) {}
+            UxStatus* visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) override {
+                visit_(attr);
+                return getStatus();
+            }
+
+          private:
+            decltype(count)& visit_;
+        };
+        PinCount walk(getStatus(), count);
+        symbol.accept(walk);
+    }
+    expectedPinIndex_ = nextPinIndex + pins;
     headerFirst_ = true;
     out_ = out;
     if (out_ != nullptr) {

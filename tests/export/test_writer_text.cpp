@@ -118,6 +118,30 @@ TEST_F(WriterText, PiecesGoOutWhileTheTextIsMade) {
     EXPECT_EQ(writer.takeText(), "");
 }
 
+// Ports are the symbol's own children as the import and the model build
+// them, and are counted there; a port below another object (a graphic, a
+// port) is one the walk meets too, and the header counts it.
+TEST_F(WriterText, APinBelowAnotherObjectIsCounted) {
+    NqLine2D* line = lib->addLine(0, 0, 5, 5, 2, 0, 0, DomainFile, nullptr, false, nullptr, 0);
+    NqPort* outer = addPin("OUTER");
+    for (void* owner : {static_cast<void*>(line), static_cast<void*>(outer)}) {
+        lib->addSymbolPort("N", false, false, false, 0, 30, 0, 30, 25, 32, false, false, 0, 0, 0, 0,
+                           false, 8, 1, 0, DomainFile, owner, 0, nullptr, nullptr);
+    }
+    std::vector<const NqPortBundled*> mismatches;
+    const Lines lines = listed(mismatches);
+    ASSERT_EQ(lines[3], "i 7");
+
+    UxStatus status;
+    TarvexWriter writer(&status, nullptr);
+    writer.setPinNumbersFromPorts(true);
+    writer.writeHeaderFirst(*symbol, nullptr);
+    EXPECT_EQ(writer.getBusNumberMismatches(), mismatches);
+    symbol->accept(writer);
+    EXPECT_TRUE(writer.finishText());
+    EXPECT_EQ(writer.takeText(), fileOf(lines));
+}
+
 // A walk that ends early (a stop request) leaves pins uncounted for: the text
 // is not the whole file, and says so.
 TEST_F(WriterText, AWalkThatStopsEarlyIsNotWhole) {
