@@ -23,7 +23,7 @@ struct RenderOptions {
     /// A larger picture is measured first and drawn again, never held whole
     /// (its first piece is held in any case). Holding costs less than the
     /// model: the bench's large symbol draws a 20 MB picture, and the render
-    /// command's peak grows from 88 to 109 MB for one walk in place of two.
+    /// command's peak grows from 71 to 92 MB while its time drops by 4 %.
     std::size_t heldPicture = std::size_t(32) << 20;
 };
 
