@@ -78,6 +78,50 @@ constexpr std::size_t kNumberRoom = 64;
 
 char* formatFraction(char* p, double value);
 
+/// The digit pairs 00 to 99.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int n = 0; n < 100; ++n) {
+        pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+        pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+    }
+    return pairs;
+}();
+
+/// Writes n, of at most eight digits, at p and returns the end: most numbers
+/// of a picture, in 32-bit steps of two digits.
+inline char* formatSmallWhole(char* p, int n) {
+    if (n < 0) {
+        *p++ = '-';
+        n = -n;
+    }
+    auto u = static_cast<std::uint32_t>(n);
+    const int digits = u < 10         ? 1
+                       : u < 100      ? 2
+                       : u < 1000     ? 3
+                       : u < 10000    ? 4
+                       : u < 100000   ? 5
+                       : u < 1000000  ? 6
+                       : u < 10000000 ? 7
+                                      : 8;
+    char* const end = p + digits;
+    char* at = end;
+    while (u >= 100) {
+        const std::uint32_t pair = (u % 100) * 2;
+        u /= 100;
+        at -= 2;
+        at[0] = kDigitPairs[pair];
+        at[1] = kDigitPairs[pair + 1];
+    }
+    if (u >= 10) {
+        at[-2] = kDigitPairs[u * 2];
+        at[-1] = kDigitPairs[u * 2 + 1];
+    } else {
+        at[-1] = static_cast<char>('0' + u);
+    }
+    return end;
+}
+
 /// Writes value at p, which has kNumberRoom bytes of room, and returns the end.
 inline char* formatNumber(char* p, double value) {
     // Most numbers of a picture are whole: told by a conversion, without the
@@ -85,6 +129,9 @@ inline char* formatNumber(char* p, double value) {
     if (value > -1e15 && value < 1e15) {
         const auto whole = static_cast<long long>(value);
         if (static_cast<double>(whole) == value) {
+            if (whole > -100000000 && whole < 100000000) {
+                return formatSmallWhole(p, static_cast<int>(whole));
+            }
             return std::to_chars(p, p + kNumberRoom, whole).ptr;
         }
     }

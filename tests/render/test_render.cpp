@@ -341,7 +341,8 @@ TEST(RenderSvg, EscapeXmlTable) {
 }
 
 // Numbers come out as the general formatter rounds them to hundredths,
-// ties of the binary value (0.125, 2.675) included.
+// ties of the binary value (0.125, 2.675) included; whole numbers of any
+// length as they are.
 TEST(RenderSvg, NumbersRoundToHundredthsAsTheFormatterDoes) {
     auto reference = [](double value) {
         double rounded = std::round(value);
@@ -360,6 +361,16 @@ TEST(RenderSvg, NumbersRoundToHundredthsAsTheFormatterDoes) {
     std::vector<double> values = {0.125,      -0.125,     2.675, 1.005,        1.015,
                                   0.5,        -0.5,       2.2,   1e11 + 0.125, -1e11 - 0.375,
                                   1e13 + 0.3, 123456.785, 0.994, -0.006,       4.8e-3};
+    // Whole numbers on both sides of every count of digits, to beyond 32 bits.
+    for (double power = 1; power <= 1e16; power *= 10) {
+        for (double whole : {power - 1, power, power + 1}) {
+            values.push_back(whole);
+            values.push_back(-whole);
+        }
+    }
+    for (double whole : {2147483647.0, -2147483648.0, 4294967296.0, -0.0}) {
+        values.push_back(whole);
+    }
     for (int k = -20000; k <= 20000; ++k) {
         values.push_back(k / 1000.0);
         values.push_back(k * 0.37 + 0.005);
