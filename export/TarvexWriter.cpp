@@ -12,6 +12,7 @@
 #include <cassert>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -111,6 +112,49 @@ void appendInt(std::string& out, long long value) {
     out.append(buffer, result.ptr);
 }
 
+/// The decimal digits of 0 to 99, two by two.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
+/// Writes 0 <= value < 100 at `at` and gives the end.
+inline char* putSmall(char* at, std::uint32_t value) {
+    if (value < 10) {
+        *at = static_cast<char>('0' + value);
+        return at + 1;
+    }
+    std::memcpy(at, kDigitPairs + 2 * value, 2);
+    return at + 2;
+}
+
+/// Writes 0 <= value < 100 at `at` as two digits and gives the end.
+inline char* putPair(char* at, std::uint32_t value) {
+    std::memcpy(at, kDigitPairs + 2 * value, 2);
+    return at + 2;
+}
+
+/// Writes value in decimal at `at`, which has room for 20 bytes, and gives
+/// the end, as std::to_chars does. The numbers of a symbol are small: up to
+/// six digits go without a loop or a division that is not by a constant.
+[[gnu::always_inline]] inline char* putNumber(char* at, long long value) {
+    if (value < 0 && value > -1000000) {
+        *at++ = '-';
+        value = -value;
+    }
+    if (value < 0 || value >= 1000000) {
+        return std::to_chars(at, at + 20, value).ptr;
+    }
+    const auto rest = static_cast<std::uint32_t>(value);
+    if (rest < 100) {
+        return putSmall(at, rest);
+    }
+    if (rest < 10000) {
+        return putPair(putSmall(at, rest / 100), rest % 100);
+    }
+    return putPair(putPair(putSmall(at, rest / 10000), rest / 100 % 100), rest % 100);
+}
+
 /// The most numbers a record line takes.
 constexpr std::size_t kMaxRecordNumbers = 8;
 /// The longest head of a record line: its letter and at most a count.
@@ -133,12 +177,7 @@ void appendHeadAndNumbers(std::string& out, std::string_view head,
             break;
         }
         *at++ = ' ';
-        // Rotations, justifications, flags and the like are one digit.
-        if (number >= 0 && number <= 9) {
-            *at++ = static_cast<char>('0' + number);
-        } else {
-            at = std::to_chars(at, end, number).ptr;
-        }
+        at = putNumber(at, number);
     }
     out.append(text, static_cast<std::size_t>(at - text));
 }
@@ -797,15 +836,14 @@ UxStatus* TarvexWriter::visitNqPolygon(NqPolygon* polygon) {
     text_ += ' ';
     bool first = true;
     for (const NqPoint2D& point : points) {
-        constexpr int kIntBytes = 11; // "-2147483648"
-        char buffer[2 * (1 + kIntBytes)];
+        char buffer[2 * 21]; // two blanks and two numbers
         char* at = buffer;
         if (!first) {
             *at++ = ' ';
         }
-        at = std::to_chars(at, at + kIntBytes, point.getX()).ptr;
+        at = putNumber(at, point.getX());
         *at++ = ' ';
-        at = std::to_chars(at, at + kIntBytes, point.getY()).ptr;
+        at = putNumber(at, point.getY());
         text_.append(buffer, static_cast<std::size_t>(at - buffer));
         first = false;
     }

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,23 @@ TEST_F(WriterText, APinBelowAnotherObjectIsCounted) {
     symbol->accept(writer);
     EXPECT_TRUE(writer.finishText());
     EXPECT_EQ(writer.takeText(), fileOf(lines));
+}
+
+// Numbers are put together without a format: every length and sign comes
+// out as printf's "%d" gives it.
+TEST_F(WriterTest, NumbersOfEveryLengthAreWrittenAsAFormatWritesThem) {
+    const int numbers[] = {0,    7,      9,       10,       99,        100,     999,     1000,
+                           9999, 10000,  99999,   100000,   999999,    1000000, -1,      -9,
+                           -10,  -99999, -999999, -1000000, 123456789, INT_MAX, INT_MIN, -INT_MAX};
+    Lines expected;
+    for (std::size_t k = 0; k + 3 < std::size(numbers); k += 2) {
+        const int* n = numbers + k;
+        lib->addLine(n[0], n[1], n[2], n[3], 2, 0, 0, DomainFile, nullptr, false, nullptr, 0);
+        char line[80];
+        std::snprintf(line, sizeof line, "l 2 %d %d %d %d", n[0], n[1], n[2], n[3]);
+        expected.push_back(line);
+    }
+    EXPECT_EQ(exportBody(), expected);
 }
 
 // A walk that ends early (a stop request) leaves pins uncounted for: the text
