@@ -192,6 +192,17 @@ std::string_view headOf(char letter, std::size_t fields) {
     return prefix.substr(0, prefix.size() - 1);
 }
 
+/// The place of the first CR or LF of text, or npos: a plain loop, where
+/// find_first_of looks each byte up in the set.
+std::size_t lineBreakIn(std::string_view text) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\n' || text[k] == '\r') {
+            return k;
+        }
+    }
+    return std::string_view::npos;
+}
+
 /// CR and LF of out from first on become blanks.
 void blankLineBreaksFrom(std::string& out, std::size_t first) {
     for (std::size_t k = first; k < out.size(); ++k) {
@@ -249,7 +260,9 @@ void appendNameValue(std::string& out, std::string_view name, std::string_view v
     if (!isBlankText(name)) {
         const std::size_t first = out.size();
         out.append(name);
-        blankLineBreaksFrom(out, first);
+        if (lineBreakIn(name) != std::string_view::npos) {
+            blankLineBreaksFrom(out, first);
+        }
         out += '=';
     }
     // A line break inside the value (LF, CR or CRLF) becomes a continuation
@@ -257,7 +270,7 @@ void appendNameValue(std::string& out, std::string_view name, std::string_view v
     // each piece between breaks is wrapped on its own.
     std::string_view rest = value;
     while (true) {
-        std::size_t brk = rest.find_first_of("\r\n");
+        const std::size_t brk = lineBreakIn(rest);
         if (brk == std::string_view::npos) {
             appendWrapped(out, rest, breaks);
             break;
@@ -289,10 +302,24 @@ bool removeSuffix(UxString* name, const char* suffix) {
 
 /// node as a port, or null when it is none.
 NqPort* asPort(UxTreeNode* node) {
+    // The two kinds a symbol's pins are made of first, by their exact type.
+    if (node != nullptr &&
+        (uxIsExactly<NqPortReference>(*node) || uxIsExactly<NqPortBundled>(*node))) {
+        return static_cast<NqPort*>(node);
+    }
     if (node == nullptr || !node->isKindOf("NqPort")) {
         return nullptr;
     }
     return static_cast<NqPort*>(node);
+}
+
+/// True when port's class is "NqPortBundled" in any letter case; a pin
+/// reference, the commonest kind, is told by its exact type.
+bool isBundleClass(const NqPort& port) {
+    if (uxIsExactly<NqPortReference>(port)) {
+        return false;
+    }
+    return equalsNoCase(port.getClassName()->str(), "NqPortBundled");
 }
 
 /// True when item is a graphic of a kind whose walk visits only itself and
@@ -930,7 +957,7 @@ void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotati
                                  int justification, int visibility, std::string_view name,
                                  std::string_view value) {
     // The pin text is written as the pin's "L" record.
-    if (equalsNoCase(name, "PIN_TEXT")) {
+    if (name.size() == 8 && equalsNoCase(name, "PIN_TEXT")) {
         return;
     }
     appendHeadAndNumbers(text_, headOf(letter, 7),
@@ -943,7 +970,8 @@ void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotati
 UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* attr) {
     assert(attr != nullptr);
     UxTreeNode* parent = attr->getParent();
-    if (parent == nullptr || !parent->isKindOf("NqProperty")) {
+    if (parent == nullptr ||
+        (!uxIsExactly<NqProperty>(*parent) && !parent->isKindOf("NqProperty"))) {
         return getStatus();
     }
     auto* property = static_cast<NqProperty*>(parent);
@@ -953,7 +981,14 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
         return getStatus();
     }
     char letter = 'U';
-    if (owner != nullptr && owner->getClassName()->str().find("Port") != std::string::npos) {
+    // A pin's property or a body property; the class name tells, and the
+    // commonest owners by their exact type.
+    const bool pinProperty =
+        owner != nullptr &&
+        (uxIsExactly<NqPortReference>(*owner) || uxIsExactly<NqPortBundled>(*owner) ||
+         (!uxIsExactly<NqSymbol>(*owner) &&
+          owner->getClassName()->str().find("Port") != std::string::npos));
+    if (pinProperty) {
         NqPort* port = asPort(owner);
         if (port != nullptr && !port->isDisplayed(true)) {
             emitEnabled = false;
@@ -1275,7 +1310,7 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
     };
 
     UxString number;
-    if (equalsNoCase(owner->getClassName()->str(), "NqPortBundled")) {
+    if (isBundleClass(*owner)) {
         auto* bundle = static_cast<NqPortBundled*>(owner);
         // Numbers before the first non-empty one are dropped; from there on
         // each member's number is joined with ":", in member order or, with
@@ -1346,8 +1381,7 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
 }
 
 bool TarvexWriter::busNumbersMismatch(NqPort* owner, std::vector<std::string>* own) const {
-    if (pinNumberTable != nullptr || !numbersFromPorts ||
-        !equalsNoCase(owner->getClassName()->str(), "NqPortBundled")) {
+    if (pinNumberTable != nullptr || !numbersFromPorts || !isBundleClass(*owner)) {
         return false;
     }
     NqProperty* ownNumber = nullptr;
