@@ -35,15 +35,73 @@ NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index
     return result;
 }
 
+std::uint64_t NqSymbol::PortIndex::hashOf(std::string_view name, bool bit) {
+    const std::uint64_t hash = std::hash<std::string_view>()(name) & kHashMask;
+    return bit ? hash | kBit : hash;
+}
+
+std::string_view NqSymbol::PortIndex::keyOf(const Slot& slot) const {
+    if ((slot.tag & kOddKey) != 0)
+        return oddKeys_.at(slot.port);
+    return slot.port->getName()->str();
+}
+
 NqPort* NqSymbol::PortIndex::find(std::string_view name, bool bit) const {
-    const Map& map = bit ? bits_ : scalars_;
-    const auto it = map.find(name);
-    return it != map.end() ? it->second : nullptr;
+    if (slots_.empty())
+        return nullptr;
+    const std::uint64_t want = hashOf(name, bit);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = want & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.port == nullptr)
+            return nullptr;
+        if ((slot.tag & ~kOddKey) == want && keyOf(slot) == name)
+            return slot.port;
+    }
+}
+
+void NqSymbol::PortIndex::grow(std::size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.port == nullptr)
+            continue;
+        std::size_t i = (slot.tag & ~(kBit | kOddKey)) & mask;
+        while (slots_[i].port != nullptr)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+void NqSymbol::PortIndex::reserve(std::size_t n) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * n)
+        capacity *= 2;
+    if (capacity > slots_.size())
+        grow(capacity);
 }
 
 void NqSymbol::PortIndex::add(std::string_view name, bool bit, NqPort* port) {
     assert(port != nullptr && find(name, bit) == nullptr && "each name and kind once");
-    (bit ? bits_ : scalars_).emplace(std::string(name), port);
+    if (2 * (count_ + 1) > slots_.size())
+        grow(slots_.empty() ? 16 : 2 * slots_.size());
+    std::uint64_t tag = hashOf(name, bit);
+    if (port->getName()->str() != name) {
+        oddKeys_.emplace(port, std::string(name));
+        tag |= kOddKey;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = (tag & ~(kBit | kOddKey)) & mask;
+    while (slots_[i].port != nullptr)
+        i = (i + 1) & mask;
+    slots_[i] = Slot{tag, port};
+    ++count_;
+}
+
+void NqSymbol::reserveInterfacePorts(std::size_t n) {
+    interfacePorts_.reserve(interfacePorts_.size() + n);
+    ports_.reserve(interfacePorts_.size() + n);
 }
 
 void NqSymbol::accept(NqDbObjectVisitor& visitor) {

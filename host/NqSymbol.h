@@ -6,6 +6,7 @@
 #include "NqPort.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ class NqSymbol : public NqDbObject {
     /// (base, index) when index >= 0, else a scalar port. A name that exists
     /// with the other kind gets a port of its own kind all the same.
     NqPort* getInterfacePort(const char* name, const char* base, int index);
+    /// Makes room for n interface ports more, so that a builder that knows
+    /// how many pins are coming spares the growing.
+    void reserveInterfacePorts(std::size_t n);
 
     /// Start visit of the symbol, its display attribute, its children in
     /// creation order, then the closing visit.
@@ -50,27 +54,36 @@ class NqSymbol : public NqDbObject {
     void addObject(NqDbObject* object);
 
   private:
-    /// The interface ports by name and kind, one map for each kind. An
-    /// open-addressing table was tried here and did not pay: bench/
-    /// BM_LargeImport, BM_BusImport and BM_SameNameImport took the same time
-    /// with these maps (medians of four alternating runs within 2%), which
-    /// peak slightly lower (17.5 against 17.7 times the input).
+    /// The interface ports by name and kind: a flat table with open
+    /// addressing, at most half full, whose slots hold a port and its name's
+    /// hash. The key text is the port's own name; only a key that is not
+    /// (a bit asked for as D<07> is named D<7>) is kept beside the table.
+    /// A node-based map took a node with a copy of the name per port, and
+    /// its look-ups were 3.5 to 5 % of a large symbol's conversion, most of
+    /// it waiting for the nodes.
     class PortIndex {
       public:
         NqPort* find(std::string_view name, bool bit) const;
         /// Adds port under name and kind, which must not be there yet.
         void add(std::string_view name, bool bit, NqPort* port);
+        /// Makes room for n ports in all.
+        void reserve(std::size_t n);
 
       private:
-        struct Hash {
-            using is_transparent = void;
-            std::size_t operator()(std::string_view name) const {
-                return std::hash<std::string_view>()(name);
-            }
+        struct Slot {
+            std::uint64_t tag = 0; // the hash with the kind and the key flag in its top bits
+            NqPort* port = nullptr;
         };
-        using Map = std::unordered_map<std::string, NqPort*, Hash, std::equal_to<>>;
-        Map scalars_;
-        Map bits_;
+        static constexpr std::uint64_t kBit = std::uint64_t{1} << 63;
+        static constexpr std::uint64_t kOddKey = std::uint64_t{1} << 62;
+        static constexpr std::uint64_t kHashMask = kOddKey - 1;
+        static std::uint64_t hashOf(std::string_view name, bool bit);
+        std::string_view keyOf(const Slot& slot) const;
+        void grow(std::size_t capacity);
+
+        std::vector<Slot> slots_; // empty, or a power of two long
+        std::size_t count_ = 0;
+        std::unordered_map<const NqPort*, std::string> oddKeys_;
     };
 
     std::unique_ptr<NqDisplayAttrSymbol> displayAttr_;

@@ -678,8 +678,14 @@ void TarvexToDM::addPortsToSymbol() {
     // first new one from the tail, which costs only the new pins.
     const auto& pins = pendingPins->items();
     auto first = pins.end();
-    while (first != pins.begin() && !static_cast<TarvexPin*>(*std::prev(first))->assembled)
+    std::size_t newPins = 0;
+    while (first != pins.begin() && !static_cast<TarvexPin*>(*std::prev(first))->assembled) {
         --first;
+        ++newPins;
+    }
+    // Each pin needs an interface port, as a rule one of its own.
+    if (NqSymbol* symbol = currentSymbol())
+        symbol->reserveInterfacePorts(newPins);
     // Assembling a very large symbol's pins takes long enough that a stop
     // request must be heard here too; the caller drops the unfinished symbol.
     const UxStatus* parseStatus = getStatus();

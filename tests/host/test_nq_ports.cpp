@@ -164,6 +164,27 @@ TEST(NqPortNames, SameNameRefersToTheSameInterfacePort) {
     EXPECT_EQ(symbol.getChildCount(), 5);
 }
 
+// The ports are found by the name they were asked for, which is the port's
+// own name except for a bit written with leading zeros; thousands of them
+// grow the table past its first size without losing any.
+TEST(NqPortNames, InterfacePortsAreFoundByTheNameAskedFor) {
+    NqSymbol symbol;
+    NqPort* padded = symbol.getInterfacePort("D<07>", "D", 7);
+    EXPECT_EQ(padded->getName()->str(), "D<7>");
+    NqPort* plain = symbol.getInterfacePort("D<7>", "D", 7);
+    EXPECT_NE(plain, padded);
+    EXPECT_EQ(symbol.getInterfacePort("D<07>", "D", 7), padded);
+    EXPECT_EQ(symbol.getInterfacePort("D<7>", "D", 7), plain);
+    symbol.reserveInterfacePorts(100);
+    std::vector<NqPort*> made;
+    for (int i = 0; i < 5000; ++i)
+        made.push_back(symbol.getInterfacePort(("P" + std::to_string(i)).c_str(), nullptr, -1));
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(symbol.getInterfacePort(("P" + std::to_string(i)).c_str(), nullptr, -1), made[i]);
+    EXPECT_EQ(symbol.getInterfacePort("D<07>", "D", 7), padded);
+    EXPECT_EQ(made[42]->getName()->str(), "P42");
+}
+
 TEST(NqPortNames, PinKeepsItsLayoutAndPinType) {
     NqSymbol symbol;
     NqLibDMPI dmpi(&symbol);
