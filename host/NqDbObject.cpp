@@ -18,7 +18,7 @@ NqDbObject::~NqDbObject() {
     std::unique_ptr<UxListOb> properties(propertiesOrNull());
     if (properties != nullptr)
         for (UxObject* item : properties->items())
-            static_cast<NqProperty*>(item)->owner_ = nullptr;
+            static_cast<NqProperty*>(item)->listPlace_ = NqProperty::kUnlisted;
 }
 
 UxListOb* NqDbObject::getPropertyList() const {
@@ -40,16 +40,15 @@ NqProperty* NqDbObject::adoptProperty(NqProperty* property) {
     assert(property != nullptr && "adopting a null property");
     if (property == nullptr)
         return nullptr;
-    assert(property->owner_ == nullptr && property->getParent() == nullptr &&
+    assert(property->listPlace_ == NqProperty::kUnlisted && property->getParent() == nullptr &&
            "property already has an owner");
     property->childPlace_ = addChildWithPlace(property);
     property->listPlace_ = getPropertyList()->addWithPlace(property);
-    property->owner_ = this;
     return property;
 }
 
 bool NqDbObject::deleteProperty(NqProperty* property) {
-    if (property == nullptr || property->owner_ != this)
+    if (property == nullptr || property->listOwner() != this)
         return false;
     // The property leaves the property list in its destructor.
     deleteChildAt(property->childPlace_, property);
@@ -134,8 +133,14 @@ NqProperty::NqProperty(const char* name, const char* value)
 // caller) also leaves its owner's property list, which must never hold a
 // dangling entry.
 NqProperty::~NqProperty() {
-    if (owner_ != nullptr)
-        owner_->propertiesOrNull()->removeAt(listPlace_, this);
+    if (NqDbObject* owner = listOwner())
+        owner->propertiesOrNull()->removeAt(listPlace_, this);
+}
+
+NqDbObject* NqProperty::listOwner() const {
+    // Only adoptProperty lists a property, and its parent is then the
+    // adopting object.
+    return listPlace_ != kUnlisted ? static_cast<NqDbObject*>(getParent()) : nullptr;
 }
 
 void NqProperty::getValue(UxString* out) const {

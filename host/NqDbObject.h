@@ -6,6 +6,7 @@
 #include "UxTreeNode.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class NqDbObjectVisitor;
@@ -110,9 +111,15 @@ class NqProperty : public UxTreeNode {
     UxString value_;
     std::unique_ptr<NqDisplayAttrProperty> displayAttr_;
     std::unique_ptr<FileForm> fileForm_;
+    /// listPlace_ of a property that is in no owner's property list (not
+    /// yet adopted, or its owner is being destroyed).
+    static constexpr UxListOb::Place kUnlisted = UINT32_MAX;
+    /// The object whose property list holds this property, or null. It is
+    /// the parent, which adoptProperty made it: a pointer of its own took 8
+    /// bytes and put a property into the allocation class above 96 bytes.
+    NqDbObject* listOwner() const;
     // Where the property stands in its owner's lists, so that deleting it
     // takes constant time however many properties the owner has.
-    NqDbObject* owner_ = nullptr;
-    UxListOb::Place listPlace_{};
+    UxListOb::Place listPlace_ = kUnlisted;
     UxListOb::Place childPlace_{};
 };

@@ -13,7 +13,8 @@ UxListOb& UxListOb::emptyList() {
     return empty;
 }
 
-UxListOb::UxListOb(bool ownsElements, bool /*unused1*/, bool /*unused2*/) : owns_(ownsElements) {}
+UxListOb::UxListOb(bool ownsElements, bool /*unused1*/, bool /*unused2*/)
+    : owns_(ownsElements ? 1 : 0) {}
 
 UxListOb::~UxListOb() {
     removeAll();
@@ -29,6 +30,7 @@ std::size_t UxListOb::append(UxObject* obj) {
         slots_.clear();
         first_ = 0;
         ++shifts_;
+        cursor_ = UxPosition::kEnded;
     }
     slots_.push_back(obj);
     ++size_;
@@ -61,6 +63,9 @@ void UxListOb::insertAt(int index, UxObject* obj) {
     slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(at), obj);
     ++size_;
     ++shifts_;
+    // The own cursor still gives the element it was about to give.
+    if (cursor_ != UxPosition::kEnded && at <= cursor_)
+        ++cursor_;
 }
 
 bool UxListOb::detach(UxObject* obj) {
@@ -98,7 +103,7 @@ void UxListOb::removeAll() {
     first_ = 0;
     ++shifts_;
     // A walk of the own cursor must start again.
-    cursor_ = UxPosition();
+    cursor_ = UxPosition::kEnded;
     if (owns_)
         for (UxObject* obj : taken)
             if (obj != hole())
@@ -110,7 +115,7 @@ void UxListOb::detachAll() {
     size_ = 0;
     first_ = 0;
     ++shifts_;
-    cursor_ = UxPosition();
+    cursor_ = UxPosition::kEnded;
 }
 
 UxObject* UxListOb::detachHead() {
@@ -123,14 +128,11 @@ UxObject* UxListOb::detachHead() {
 }
 
 void UxListOb::advance(UxPosition& pos, std::size_t index) const {
-    const std::size_t next = liveFrom(index + 1);
     // A walk that has given the last element stays at its end.
-    if (next >= slots_.size()) {
-        pos.next_ = UxPosition::kEnded;
+    pos.next_ = after(index);
+    if (pos.next_ == UxPosition::kEnded)
         return;
-    }
-    pos.next_ = static_cast<std::uint32_t>(next);
-    pos.nextObj_ = slots_[next];
+    pos.nextObj_ = slots_[pos.next_];
     pos.shifts_ = shifts_;
 }
 
@@ -153,35 +155,46 @@ std::size_t UxListOb::resume(UxPosition& pos) const {
 }
 
 void UxListOb::initPosition(UxPosition* pos) {
-    UxPosition& walk = pos != nullptr ? *pos : cursor_;
-    walk = UxPosition();
-    walk.list_ = this;
     // On an empty list the walk is at its end, and stays there when
     // elements are added after it.
     const std::size_t first = liveFrom(first_);
-    if (first >= slots_.size())
+    const bool ended = first >= slots_.size();
+    if (pos == nullptr) {
+        cursor_ = ended ? UxPosition::kEnded : static_cast<std::uint32_t>(first);
         return;
-    walk.next_ = static_cast<std::uint32_t>(first);
-    walk.nextObj_ = slots_[first];
-    walk.shifts_ = shifts_;
+    }
+    *pos = UxPosition();
+    pos->list_ = this;
+    if (ended)
+        return;
+    pos->next_ = static_cast<std::uint32_t>(first);
+    pos->nextObj_ = slots_[first];
+    pos->shifts_ = shifts_;
 }
 
 UxObject* UxListOb::getNext(UxPosition* pos) {
-    if (pos != nullptr) {
-        assert((pos->list_ == nullptr || pos->list_ == this || pos->list_ == &emptyList()) &&
-               "position belongs to another list");
-        // A position that was never started on this list gives nothing.
-        if (pos->list_ != this)
+    if (pos == nullptr) {
+        // A removed element leaves a hole: the walk goes on after it.
+        const std::size_t index = cursor_ == UxPosition::kEnded ? slots_.size() : liveFrom(cursor_);
+        if (index >= slots_.size()) {
+            cursor_ = UxPosition::kEnded;
             return nullptr;
+        }
+        cursor_ = after(index);
+        return slots_[index];
     }
-    UxPosition& walk = pos != nullptr ? *pos : cursor_;
-    const std::size_t index = resume(walk);
+    assert((pos->list_ == nullptr || pos->list_ == this || pos->list_ == &emptyList()) &&
+           "position belongs to another list");
+    // A position that was never started on this list gives nothing.
+    if (pos->list_ != this)
+        return nullptr;
+    const std::size_t index = resume(*pos);
     if (index >= slots_.size()) {
-        walk.next_ = UxPosition::kEnded;
+        pos->next_ = UxPosition::kEnded;
         return nullptr;
     }
     UxObject* obj = slots_[index];
-    advance(walk, index);
+    advance(*pos, index);
     return obj;
 }
 

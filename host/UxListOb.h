@@ -143,7 +143,7 @@ class UxListOb : public UxObject, private UxListItems {
     /// returns it; null when the list is empty.
     UxObject* detachHead();
     int getSize() const { return static_cast<int>(size_); }
-    bool ownsElements() const { return owns_; }
+    bool ownsElements() const { return owns_ != 0; }
 
     /// Starts a walk from the head; pos null means the list's own cursor.
     void initPosition(UxPosition* pos);
@@ -184,18 +184,27 @@ class UxListOb : public UxObject, private UxListItems {
     std::size_t resume(UxPosition& pos) const;
     /// Moves pos past the element at index.
     void advance(UxPosition& pos, std::size_t index) const;
+    /// Where a walk goes on after the element at index: the next element,
+    /// or ended after the last.
+    std::uint32_t after(std::size_t index) const {
+        const std::size_t next = liveFrom(index + 1);
+        return next >= slots_.size() ? UxPosition::kEnded : static_cast<std::uint32_t>(next);
+    }
     /// Forgets the holes once the list is empty.
     void dropHolesWhenEmpty();
 
     std::vector<UxObject*> slots_;
-    std::uint32_t size_ = 0;
     // No element stands before first_ (all holes), so that taking the head
     // again and again goes on in constant time.
     std::uint32_t first_ = 0;
     // Insertions before the end so far; they shift the elements after them.
     std::uint32_t shifts_ = 0;
-    bool owns_ = true;
-    UxPosition cursor_;
+    // What the own cursor gives next, moved along by insertions before it;
+    // ended before initPosition(nullptr) and after removeAll, so that such a
+    // walk gives nothing.
+    std::uint32_t cursor_ = UxPosition::kEnded;
+    std::uint32_t size_ : 31 = 0;
+    std::uint32_t owns_ : 1 = 1;
 };
 
 inline UxObject* const& UxListIterator::operator*() const {
