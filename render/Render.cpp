@@ -52,6 +52,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -191,10 +192,9 @@ inline char* formatNumber(char* p, double value) {
 class Body {
   public:
     explicit Body(TextSink* sink) : sink_(sink) {
-        p_ = end_ = text_.data();
-        if (sink_ != nullptr) {
-            grow(TextBuffer::kPiece + TextBuffer::kPiece / 4);
-        }
+        // A piece for a sink; without one, room for most symbols' pictures
+        // (those of a library take some kilobytes), to grow them seldom.
+        grow(sink_ != nullptr ? TextBuffer::kPiece + TextBuffer::kPiece / 4 : kWholeStart);
     }
     Body(const Body&) = delete;
     Body& operator=(const Body&) = delete;
@@ -300,8 +300,8 @@ class Body {
     void release(std::string_view head) {
         holding_ = false;
         if (held_.empty()) {
-            const std::string piece(text_.data(), size());
-            p_ = text_.data();
+            const std::string piece(text_.get(), size());
+            p_ = text_.get();
             *this += head;
             *this += piece;
             return;
@@ -324,9 +324,9 @@ class Body {
             flush();
             return;
         }
-        held_.emplace_back(text_.data(), size());
+        held_.emplace_back(text_.get(), size());
         heldBytes_ += size();
-        p_ = text_.data();
+        p_ = text_.get();
         if (heldBytes_ > holdLimit_) {
             held_ = {};
             writing_ = false;
@@ -339,14 +339,10 @@ class Body {
         }
     }
     /// The text written, without a sink the whole picture's.
-    std::string take() {
-        text_.resize(size());
-        p_ = end_ = nullptr;
-        return std::move(text_);
-    }
+    std::string_view text() const { return {text_.get(), size()}; }
 
   private:
-    std::size_t size() const { return static_cast<std::size_t>(p_ - text_.data()); }
+    std::size_t size() const { return static_cast<std::size_t>(p_ - text_.get()); }
     char* room(std::size_t n) {
         if (static_cast<std::size_t>(end_ - p_) < n) [[unlikely]] {
             grow(n);
@@ -354,20 +350,30 @@ class Body {
         return p_;
     }
     [[gnu::noinline]] void grow(std::size_t n) {
+        // Not a string: its growth would clear the bytes that are written next.
         const std::size_t used = size();
-        text_.resize(std::max(2 * text_.size(), used + n + 256));
-        p_ = text_.data() + used;
-        end_ = text_.data() + text_.size();
+        const std::size_t capacity = std::max(2 * capacity_, used + n + 256);
+        std::unique_ptr<char[]> larger(new char[capacity]);
+        if (used > 0) {
+            std::memcpy(larger.get(), text_.get(), used);
+        }
+        text_ = std::move(larger);
+        capacity_ = capacity;
+        p_ = text_.get() + used;
+        end_ = text_.get() + capacity;
     }
     void flush() {
-        sink_->write(std::string_view(text_.data(), size()));
-        p_ = text_.data();
+        sink_->write(std::string_view(text_.get(), size()));
+        p_ = text_.get();
     }
 
+    static constexpr std::size_t kWholeStart = std::size_t(16) << 10;
+
     TextSink* sink_;
-    std::string text_; // the storage, sized to what it holds at most
-    char* p_;          // the end of the text written
-    char* end_;
+    std::unique_ptr<char[]> text_; // the storage
+    std::size_t capacity_ = 0;
+    char* p_ = nullptr; // the end of the text written
+    char* end_ = nullptr;
     bool writing_ = true;
     bool holding_ = false;
     std::size_t holdLimit_ = 0;
@@ -1573,10 +1579,11 @@ std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options, Pict
     Body body(nullptr);
     SvgPainter painter(options, body);
     painter.paint(symbol);
-    std::string text = body.take();
     const std::string head = painter.head(symbol, size);
-    text.reserve(head.size() + text.size() + kTail.size());
-    text.insert(0, head);
+    std::string text;
+    text.reserve(head.size() + body.text().size() + kTail.size());
+    text += head;
+    text += body.text();
     text += kTail;
     return text;
 }
