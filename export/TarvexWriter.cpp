@@ -313,6 +313,11 @@ NqPort* asPort(UxTreeNode* node) {
     return static_cast<NqPort*>(node);
 }
 
+/// True for the name of a pin's label property, in any letter case.
+bool isPinTextName(std::string_view name) {
+    return name.size() == 8 && equalsNoCase(name, "PIN_TEXT");
+}
+
 /// True when port's class is "NqPortBundled" in any letter case; a pin
 /// reference, the commonest kind, is told by its exact type.
 bool isBundleClass(const NqPort& port) {
@@ -957,7 +962,7 @@ void TarvexWriter::writeProperty(char letter, int x, int y, int size, int rotati
                                  int justification, int visibility, std::string_view name,
                                  std::string_view value) {
     // The pin text is written as the pin's "L" record.
-    if (name.size() == 8 && equalsNoCase(name, "PIN_TEXT")) {
+    if (isPinTextName(name)) {
         return;
     }
     appendHeadAndNumbers(text_, headOf(letter, 7),
@@ -997,7 +1002,6 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
         letter = 'A';
     }
 
-    int justification = getJustification(attr->getJustification());
     std::string_view name = property->getName()->str();
     std::string_view value = property->value().str();
     // A declaration the import rewrote goes back in the form its file had.
@@ -1005,6 +1009,13 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
         name = property->getFileForm()->name.str();
         value = property->getFileForm()->value.str();
     }
+    // Every pin has one: its record is the pin's "L", and only its colour is
+    // written here.
+    if (isPinTextName(name)) {
+        writePropertyColor(attr);
+        return getStatus();
+    }
+    int justification = getJustification(attr->getJustification());
     std::string parameter;
     if (attr->isParameter()) {
         parameter.reserve(value.size() + 10);
@@ -1019,12 +1030,15 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
 
     writeProperty(letter, location.getX(), fileY(location.getY(), attr->getAnchorOffset()),
                   charHeight, rotation, justification, visibility, name, value);
+    writePropertyColor(attr);
+    return getStatus();
+}
 
+void TarvexWriter::writePropertyColor(NqDisplayAttrProperty* attr) {
     int colorId = getColor(attr->getColor());
     if (colorId != propertyDefaults.color) {
         writeGraphicAttributes(colorId, propertyDefaults.style, propertyDefaults.width);
     }
-    return getStatus();
 }
 
 UxStatus* TarvexWriter::visitNqDisplayAttrProperty(NqDisplayAttrProperty*) {
@@ -1254,16 +1268,16 @@ UxStatus* TarvexWriter::visitNqDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* at
         }
     }
     if (!pinType.isEmpty(true)) {
-        UxString typeName("PINTYPE");
+        const std::string_view typeName = "PINTYPE";
         const NqDisplayAttrProperty* own = ownPinType ? attr->getPinTypeDisplay() : nullptr;
         if (own != nullptr) {
             writeProperty('A', own->getX(), fileY(own->getY(), own->getAnchorOffset()),
                           own->getCharHeight(), getRotation(own->getRotation()),
                           getJustification(own->getJustification()),
-                          getVisibility(own->getPropVisibility()), &typeName, &pinType);
+                          getVisibility(own->getPropVisibility()), typeName, pinType.str());
         } else {
             writeProperty('A', labelX, labelY, attributeSize, pinRotation, labelJustification,
-                          ownPinType ? 0 : pinTypeVisibility, &typeName, &pinType);
+                          ownPinType ? 0 : pinTypeVisibility, typeName, pinType.str());
         }
     }
 
@@ -1373,9 +1387,8 @@ void TarvexWriter::writePinNumbers(NqPort* owner, int x, int y, int height, int 
         if (ownNumber != nullptr) {
             writeNumber(*ownNumber, number, x, y, height, rotation, justification);
         } else {
-            UxString numberName("#");
             writeProperty('A', x, y, NqGraphic::round(height * 1.145), rotation, justification,
-                          ownPinNumber ? 1 : pinNumberVisibility, &numberName, &number);
+                          ownPinNumber ? 1 : pinNumberVisibility, "#", number.str());
         }
     }
 }
@@ -1429,22 +1442,22 @@ bool TarvexWriter::busMemberNumbers(const std::string& number, std::size_t membe
 
 void TarvexWriter::writeNumber(const NqProperty& ownNumber, const UxString& number, int x, int y,
                                int height, int rotation, int justification) {
-    UxString numberName("#");
-    UxString text(number);
+    std::string_view numberName = "#";
+    std::string_view text = number.str();
     // Written as its file spelled it ("# = 3,6") while the number is the same.
     const NqProperty::FileForm* form = ownNumber.getFileForm();
     if (form != nullptr && ownNumber.value().str() == number.str()) {
-        numberName = form->name;
-        text = form->value;
+        numberName = form->name.str();
+        text = form->value.str();
     }
     const NqDisplayAttrProperty* own = ownPinNumber ? ownNumber.getDisplayAttr() : nullptr;
     if (own != nullptr) {
         writeProperty('A', own->getX(), fileY(own->getY(), own->getAnchorOffset()),
                       own->getCharHeight(), getRotation(own->getRotation()),
                       getJustification(own->getJustification()),
-                      getVisibility(own->getPropVisibility()), &numberName, &text);
+                      getVisibility(own->getPropVisibility()), numberName, text);
     } else {
         writeProperty('A', x, y, NqGraphic::round(height * 1.145), rotation, justification,
-                      ownPinNumber ? 1 : pinNumberVisibility, &numberName, &text);
+                      ownPinNumber ? 1 : pinNumberVisibility, numberName, text);
     }
 }

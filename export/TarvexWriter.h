@@ -184,6 +184,9 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     };
 
     void writeGraphicAttributes(int color, int style, int width);
+    /// The "Q" rule of a displayed property: a line only when its colour
+    /// differs from propertyDefaults.
+    void writePropertyColor(NqDisplayAttrProperty* attr);
     /// The "Q" rule of graphics: a line only when an attribute differs from graphicDefaults.
     /// graphic, when given, may hold the line-style code of its file.
     void writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width,
