@@ -9,6 +9,7 @@
 #include "Gallery.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace tarvex {
 
@@ -76,17 +77,17 @@ Expected<LibrarySummary> convertLibrary(const LibraryOptions& options,
         inner.note = [&events](const lib::BatchNote& note) { events.note(noteOf(note)); };
     }
     if (events.item) {
-        inner.item = [&events](const lib::BatchItem& item) {
+        inner.item = [&events](lib::BatchItem& item) {
             LibraryItem out;
-            out.input = item.input;
-            out.output = item.output;
-            out.cell = item.cell;
+            out.input = std::move(item.input);
+            out.output = std::move(item.output);
+            out.cell = std::move(item.cell);
             out.pins = item.pins;
             out.failed = item.failed;
-            out.error = item.error;
-            out.messages = toMessages(item.messages);
-            out.device = item.device;
-            out.search = item.search;
+            out.error = std::move(item.error);
+            out.messages = toMessages(std::move(item.messages));
+            out.device = std::move(item.device);
+            out.search = std::move(item.search);
             out.pictureWidth = item.pictureWidth;
             out.pictureHeight = item.pictureHeight;
             events.item(out);

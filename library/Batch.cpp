@@ -687,7 +687,7 @@ void writeKicadLibraries(Job& job) {
         }
         std::lock_guard<std::mutex> lock(job.mutex);
         for (KicadFolders::Entry& entry : entries) {
-            const BatchItem& item = entry.item;
+            BatchItem& item = entry.item;
             job.counts.written += item.failed ? 0 : 1;
             job.counts.failed += item.failed ? 1 : 0;
             job.counts.warned += item.warnings > 0 ? 1 : 0;

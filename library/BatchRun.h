@@ -54,8 +54,10 @@ struct BatchEvents {
     std::function<void(std::size_t files)> started;
     /// For each skipped link and unreadable folder, after started.
     std::function<void(const BatchNote& note)> note;
-    /// For each symbol file read, written or not.
-    std::function<void(const BatchItem& item)> item;
+    /// For each symbol file read, written or not. The item is the callee's
+    /// to take from: the run uses nothing of it afterwards, so that handing
+    /// it on costs moves, not copies, while the others wait.
+    std::function<void(BatchItem& item)> item;
     /// For each candidate file done, symbol file or not.
     std::function<void()> step;
 };
