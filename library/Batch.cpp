@@ -31,8 +31,10 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <set>
 #include <string_view>
@@ -544,6 +546,97 @@ void ownDescriptorTable() {
     (void)::unshare(CLONE_FILES); // on failure, the shared table still works
 }
 
+void work(Job& job);
+
+/// The threads of a run besides the calling one. Each does something first
+/// (helps with the walk, say), then waits for the run and works on it with
+/// a table of open files of its own. Ending without a run (an exception on
+/// the way), they just end.
+class Crew {
+  public:
+    Crew() = default;
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+    ~Crew() {
+        release(nullptr);
+        join();
+    }
+
+    /// Starts count threads that run first, then the run once released.
+    /// The calling thread starts one, and each thread starts up to two more
+    /// before anything else, so that the caller goes on at once and the last
+    /// thread starts a few steps later instead of count steps.
+    void add(std::size_t count, const std::function<void()>& first) {
+        if (count == 0) {
+            return;
+        }
+        auto& batch = batches_.emplace_back(std::make_unique<std::vector<std::thread>>(count));
+        size_ += count;
+        start(*batch, 0, first);
+    }
+    std::size_t size() const { return size_; }
+    /// Lets the threads work on job (or end, when null); once.
+    void release(Job* job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (released_) {
+                return;
+            }
+            released_ = true;
+            job_ = job;
+        }
+        changed_.notify_all();
+    }
+    /// Joins every thread. A thread is joined after the one that started it,
+    /// which has put it in its place by then.
+    void join() {
+        for (auto& batch : batches_) {
+            for (std::thread& thread : *batch) {
+                if (thread.joinable()) {
+                    thread.join();
+                }
+            }
+        }
+    }
+
+  private:
+    void start(std::vector<std::thread>& batch, std::size_t index,
+               const std::function<void()>& first) {
+        batch[index] = std::thread([this, &batch, index, first] {
+            for (std::size_t child = 2 * index + 1; child <= 2 * index + 2; ++child) {
+                if (child < batch.size()) {
+                    try {
+                        start(batch, child, first);
+                    } catch (const std::exception&) {
+                        // No more threads to be had: those there do the work.
+                    }
+                }
+            }
+            first();
+            Job* job = await();
+            if (job != nullptr) {
+                // After the walk: the copy holds the folders it opened.
+                ownDescriptorTable();
+                cleanUp(*job);
+                work(*job);
+            }
+        });
+    }
+
+    Job* await() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return released_; });
+        return job_;
+    }
+
+    std::vector<std::unique_ptr<std::vector<std::thread>>> batches_;
+    std::size_t size_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    Job* job_ = nullptr;
+};
+
 void work(Job& job) {
     const BatchOptions& options = job.options;
     ReadBuffer buffer;
@@ -821,8 +914,17 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
     }
     outRoot = fs::canonical(options.outputDir, ec);
 
+    std::size_t threads = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
+                                           : std::max(1u, std::thread::hardware_concurrency());
+    // Threads that help list the folders stay for the files. What they use
+    // is made before them, so that it ends after them.
+    std::optional<Job> running;
+    FolderWalker walker(inRoot, options.inputDir, kMaxOpenFolders);
+    Crew crew;
     FolderWalk walk;
-    walkFolders(inRoot, options.inputDir, kMaxOpenFolders, walk);
+    walker.start();
+    crew.add(std::min(threads - 1, walker.waiting()), [&walker] { walker.help(); });
+    walker.walk(walk);
     const std::size_t candidates = walk.files.size();
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<Entry> order = interleaveFolders(walk, options.inputDir, folders);
@@ -838,8 +940,8 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
             events.note(note);
         }
     }
-    Job job(options, events, havePinTable ? &pinTable : nullptr, inRoot, outRoot, std::move(order),
-            std::move(folders));
+    Job& job = running.emplace(options, events, havePinTable ? &pinTable : nullptr, inRoot, outRoot,
+                               std::move(order), std::move(folders));
     job.counts.started = true;
     // Before any file of this run is written: what a killed run left in the
     // folders this run writes to goes, and the user hears of each file.
@@ -863,24 +965,15 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
     job.counts.links = walk.skippedLinks.size();
     job.counts.failed = walk.errors.size();
 
-    std::size_t threads = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
-                                           : std::max(1u, std::thread::hardware_concurrency());
-    threads = std::max<std::size_t>(1, std::min(threads, candidates));
     // The calling thread works too.
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) {
-        pool.emplace_back([&job] {
-            ownDescriptorTable();
-            cleanUp(job);
-            work(job);
-        });
+    threads = std::max<std::size_t>(1, std::min(threads, candidates));
+    if (crew.size() + 1 < threads) {
+        crew.add(threads - 1 - crew.size(), [] {});
     }
+    crew.release(&job);
     cleanUp(job);
     work(job);
-    for (std::thread& t : pool) {
-        t.join();
-    }
+    crew.join();
     // A library of part of a folder would replace one that holds all of it.
     if (job.kicad && !stopRequested(options)) {
         writeKicadLibraries(job);

@@ -2,6 +2,7 @@
 // exit status, and the folders a run refuses.
 #include "BatchRun.h"
 #include "CliTestSupport.h"
+#include "FolderWalk.h"
 #include "Pipeline.h"
 #include "SymbolFile.h"
 
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -419,6 +421,72 @@ TEST(BatchRun, WalkListsFilesInPathOrder) {
     std::vector<fs::path> expected(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(walk.files, expected);
+}
+
+// However many threads list the folders, the walk finds what one thread
+// finds: the same files in the same order, the same way to a folder reached
+// twice, the same notes in the same order.
+TEST(BatchRun, AWalkSharedByThreadsFindsWhatOneThreadFinds) {
+    TempDir temp;
+    fs::path lib = temp.path() / "lib";
+    for (int k = 0; k < 40; ++k) {
+        writeFile(lib / ("f" + std::to_string(k % 7)) / ("d" + std::to_string(k % 3)) /
+                      ("x" + std::to_string(k) + ".1"),
+                  "V 51\n");
+    }
+    writeFile(lib / "f1.1", "V 51\n"); // sorts after the folder f1
+    writeFile(lib / "f1" / "d0.1", "V 51\n");
+    writeFile(lib / ".hidden" / "h.1", "V 51\n");
+    writeFile(temp.path() / "far" / "y.1", "V 51\n");
+    fs::create_directory_symlink(lib / "f2", lib / "f0" / "to-f2");
+    fs::create_directory_symlink(lib, lib / "f3" / "d1" / "loop");
+    fs::create_directory_symlink(temp.path() / "far", lib / "f4" / "far");
+    fs::create_symlink(lib / "f5" / "d2" / "x5.1", lib / "f6" / "same.1");
+    fs::create_symlink(temp.path() / "nowhere", lib / "f6" / "dangling");
+
+    auto walkOn = [&](int helpers, FolderWalk& out) {
+        FolderWalker walker(lib, "lib", 4);
+        walker.start();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < helpers; ++t) {
+            threads.emplace_back([&walker] { walker.help(); });
+        }
+        walker.walk(out);
+        for (std::thread& t : threads) {
+            t.join();
+        }
+    };
+    auto described = [](const FolderWalk& walk) {
+        std::vector<std::string> lines;
+        for (const WalkFile& file : walk.files) {
+            lines.push_back(walk.folders[file.folder].rel + " | " + std::string(file.name()));
+        }
+        for (const BatchNote& note : walk.skippedLinks) {
+            lines.push_back("link " + note.path + ": " + note.text);
+        }
+        for (const BatchNote& note : walk.errors) {
+            lines.push_back("error " + note.path + ": " + note.text);
+        }
+        return lines;
+    };
+    FolderWalk alone;
+    walkOn(0, alone);
+    ASSERT_EQ(alone.files.size(), 40u + 2u + 1u); // f1.1, f1/d0.1, f6/same.1
+    EXPECT_TRUE(std::is_sorted(
+        alone.files.begin(), alone.files.end(),
+        [](const WalkFile& a, const WalkFile& b) { return fs::path(a.rel) < fs::path(b.rel); }));
+    EXPECT_EQ(alone.skippedLinks.size(), 2u); // far, dangling
+    for (int round = 0; round < 20; ++round) {
+        FolderWalk shared;
+        walkOn(6, shared);
+        ASSERT_EQ(described(shared), described(alone)) << "round " << round;
+    }
+    LibraryWalk listed;
+    walkLibrary(lib, "lib", listed);
+    ASSERT_EQ(listed.files.size(), alone.files.size());
+    for (std::size_t k = 0; k < listed.files.size(); ++k) {
+        EXPECT_EQ(listed.files[k].generic_string(), alone.files[k].rel);
+    }
 }
 
 // ---- The command, end to end.
