@@ -65,7 +65,7 @@ bool NqDbObject::getProperty(const char* name, NqProperty*& property) const {
     const std::string_view wanted(name);
     for (UxObject* item : properties->items()) {
         auto* candidate = static_cast<NqProperty*>(item);
-        if (candidate->getName()->str() == wanted) {
+        if (candidate->name().str() == wanted) {
             property = candidate;
             return true;
         }
@@ -80,7 +80,7 @@ bool NqDbObject::getProperty(const UxString* name, NqProperty*& property) const 
         return false;
     for (UxObject* item : properties->items()) {
         auto* candidate = static_cast<NqProperty*>(item);
-        if (candidate->getName()->str() == name->str()) {
+        if (candidate->name().str() == name->str()) {
             property = candidate;
             return true;
         }
@@ -154,8 +154,8 @@ void NqProperty::setValue(const char* value) {
 }
 
 int NqProperty::getLength() const {
-    const long long length = static_cast<long long>(getName()->str().size()) +
-                             static_cast<long long>(value_.str().size());
+    const long long length =
+        static_cast<long long>(name().str().size()) + static_cast<long long>(value_.str().size());
     return length > 2147483647LL ? 2147483647 : static_cast<int>(length);
 }
 

@@ -51,7 +51,7 @@ void NqPort::accept(NqDbObjectVisitor& visitor) {
         if (auto* property = dynamic_cast<NqProperty*>(child)) {
             // The pin number is written from the export's pin-number table,
             // not as a displayed property.
-            if (property->getName()->str() != "$PN")
+            if (property->name().str() != "$PN")
                 property->accept(visitor);
         } else if (auto* object = dynamic_cast<NqDbObject*>(child)) {
             object->accept(visitor);

@@ -43,7 +43,7 @@ std::uint64_t NqSymbol::PortIndex::hashOf(std::string_view name, bool bit) {
 std::string_view NqSymbol::PortIndex::keyOf(const Slot& slot) const {
     if ((slot.tag & kOddKey) != 0)
         return oddKeys_.at(slot.port);
-    return slot.port->getName()->str();
+    return slot.port->name().str();
 }
 
 NqPort* NqSymbol::PortIndex::find(std::string_view name, bool bit) const {
@@ -87,7 +87,7 @@ void NqSymbol::PortIndex::add(std::string_view name, bool bit, NqPort* port) {
     if (2 * (count_ + 1) > slots_.size())
         grow(slots_.empty() ? 16 : 2 * slots_.size());
     std::uint64_t tag = hashOf(name, bit);
-    if (port->getName()->str() != name) {
+    if (port->name().str() != name) {
         oddKeys_.emplace(port, std::string(name));
         tag |= kOddKey;
     }

@@ -9,13 +9,36 @@ UX_DEFINE_CLASS(UxTreeNode, UxObject)
 
 UxTreeNode::UxTreeNode() = default;
 
+namespace {
+
+/// The shared text of a common name, or null.
+UxString* sharedName(const char* name) {
+    static UxString pinText("PIN_TEXT");
+    static UxString pinNumber("$PN");
+    if (std::strcmp(name, "PIN_TEXT") == 0)
+        return &pinText;
+    if (std::strcmp(name, "$PN") == 0)
+        return &pinNumber;
+    return nullptr;
+}
+
+UxString* tagged(UxString* shared) {
+    return reinterpret_cast<UxString*>(reinterpret_cast<std::uintptr_t>(shared) | 1);
+}
+
+} // namespace
+
 UxTreeNode::UxTreeNode(const char* name) {
-    if (name != nullptr && name[0] != '\0')
-        name_.store(new UxString(name), std::memory_order_relaxed);
+    if (name == nullptr || name[0] == '\0')
+        return;
+    UxString* shared = sharedName(name);
+    name_.store(shared != nullptr ? tagged(shared) : new UxString(name), std::memory_order_relaxed);
 }
 
 UxTreeNode::~UxTreeNode() {
-    delete name_.load(std::memory_order_relaxed);
+    UxString* name = name_.load(std::memory_order_relaxed);
+    if (!isShared(name))
+        delete name;
     std::unique_ptr<Extra> more(extra_.load(std::memory_order_relaxed));
     if (more == nullptr || more->children.getSize() == 0)
         return;
@@ -52,13 +75,21 @@ void UxTreeNode::setName(const char* name) {
 
 UxString* UxTreeNode::getName() const {
     UxString* name = name_.load(std::memory_order_acquire);
-    if (name != nullptr)
+    if (name != nullptr && !isShared(name))
         return name;
-    auto fresh = std::make_unique<UxString>();
+    // The caller may change the string: a shared text becomes a copy of the node's own.
+    auto fresh = name != nullptr ? std::make_unique<UxString>(*untagged(name))
+                                 : std::make_unique<UxString>();
     // Another thread may have made it first; then its string is the name.
     if (name_.compare_exchange_strong(name, fresh.get(), std::memory_order_acq_rel))
-        name = fresh.release();
-    return name;
+        return fresh.release();
+    return name; // the other thread's own string
+}
+
+const UxString& UxTreeNode::name() const {
+    static const UxString none;
+    const UxString* name = untagged(name_.load(std::memory_order_acquire));
+    return name != nullptr ? *name : none;
 }
 
 UxTreeNode::Extra& UxTreeNode::extra() const {

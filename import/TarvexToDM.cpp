@@ -650,7 +650,7 @@ void TarvexToDM::takeVectorDeclarations(VectorBases& bases) {
         if (index++ < propertiesScannedForVectors)
             continue;
         auto* property = static_cast<NqProperty*>(item);
-        const UxString* propName = property->getName();
+        const UxString* propName = &property->name();
         if (propName->compareNoCase("VECTOR", false) != 0 &&
             !propName->startsWith("VECTOR_", false, true))
             continue;

@@ -74,7 +74,7 @@ void writeDisplay(JsonWriter& out, const NqDisplayAttrProperty& display) {
 void writeProperty(JsonWriter& out, const NqProperty& property, const int* seq) {
     out.beginObject();
     out.key("name");
-    out.value(property.getName()->str());
+    out.value(property.name().str());
     out.key("value");
     out.value(property.value().str());
     if (const NqProperty::FileForm* form = property.getFileForm()) {
@@ -229,7 +229,7 @@ void writePort(JsonWriter& out, const NqPort& port, int seq) {
     assert(attr != nullptr && "only pins are written as ports");
     out.beginObject();
     out.key("name");
-    out.value(port.getName()->str());
+    out.value(port.name().str());
     out.key("kind");
     if (const auto* bundle = dynamic_cast<const NqPortBundled*>(&port)) {
         out.value("bundle");

@@ -414,6 +414,29 @@ TEST(UxTreeNodeTest, NamelessAndChildlessNodes) {
     EXPECT_EQ(root.findChild("x"), unnamed);
 }
 
+// Nodes named with a common name share its text until a caller takes the
+// name to change it: each change stays with its own node.
+TEST(UxTreeNodeTest, CommonNamesAreSharedUntilChanged) {
+    UxTreeNode root;
+    auto* first = new UxTreeNode("PIN_TEXT");
+    auto* second = new UxTreeNode("PIN_TEXT");
+    auto* number = new UxTreeNode("$PN");
+    root.addChild(first);
+    root.addChild(second);
+    root.addChild(number);
+    EXPECT_EQ(&first->name(), &second->name());
+    EXPECT_EQ(root.findChild("PIN_TEXT"), first);
+    first->getName()->append("2");
+    EXPECT_EQ(first->name().str(), "PIN_TEXT2");
+    EXPECT_EQ(second->name().str(), "PIN_TEXT");
+    EXPECT_EQ(root.findChild("PIN_TEXT"), second);
+    second->setName("LABEL");
+    EXPECT_EQ(second->getName()->str(), "LABEL");
+    EXPECT_EQ(UxTreeNode("PIN_TEXT").name().str(), "PIN_TEXT");
+    EXPECT_EQ(number->getName()->str(), "$PN");
+    EXPECT_EQ(UxTreeNode().name().str(), "");
+}
+
 TEST(UxTreeNodeTest, DeepTreeIsDestroyedWithoutDeepRecursion) {
     class Tracked : public UxTreeNode {
       public:
