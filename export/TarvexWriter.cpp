@@ -542,7 +542,7 @@ void TarvexWriter::appendRecord(std::string_view head, std::initializer_list<lon
         text_ += ' ';
         const std::size_t first = text_.size();
         text_.append(*tail);
-        if (blankBreaks) {
+        if (blankBreaks && lineBreakIn(*tail) != std::string_view::npos) {
             blankLineBreaksFrom(text_, first);
         }
     }
@@ -694,7 +694,20 @@ int TarvexWriter::getVisibility(NqPropVisibility* visibility) {
 }
 
 void TarvexWriter::writeGraphicAttributes(int color, int style, int width) {
+    // Most "Q" lines of a symbol are alike (each text's and label's colour):
+    // the line last made is kept and appended again while it is the same.
+    if (!lastColorLine_.empty() && lastColorLine_.color == color && lastColorLine_.style == style &&
+        lastColorLine_.width == width) {
+        text_.append(lastColorLine_.text);
+        endLine();
+        return;
+    }
+    const std::size_t first = text_.size();
     appendRecord('Q', {color, width, style});
+    // Without the line feed, and only while it is still there to copy.
+    if (text_.size() > first) {
+        lastColorLine_ = {color, style, width, text_.substr(first, text_.size() - first - 1)};
+    }
 }
 
 void TarvexWriter::writeGraphicRule(UxColor* color, UxLineStyle* style, UxLineWidth* width,

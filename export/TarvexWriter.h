@@ -277,6 +277,15 @@ class TARVEX_API TarvexWriter : public NqDbObjectVisitor {
     bool ownPinName = false;
     bool ownPinType = false;
     bool ownPinNumber = false;
+    /// The "Q" line last made by writeGraphicAttributes, without its line feed.
+    struct ColorLine {
+        int color = 0;
+        int style = 0;
+        int width = 0;
+        std::string text;
+        bool empty() const { return text.empty(); }
+    };
+    ColorLine lastColorLine_;
     /// Set by setPinNumbersFromPorts.
     bool numbersFromPorts = false;
     std::vector<const NqPortBundled*> busNumberMismatches;
