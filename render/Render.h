@@ -21,10 +21,11 @@ struct RenderOptions {
     /// The most of the picture, in bytes, that renderSvg holds when it writes
     /// to a sink, so as to walk the symbol once: its size stands at its top.
     /// A larger picture is measured first and drawn again, never held whole
-    /// (its first piece is held in any case). Holding costs less than the
-    /// model: the bench's large symbol draws a 20 MB picture, and the render
-    /// command's peak grows from 71 to 92 MB while its time drops by 4 %.
-    std::size_t heldPicture = std::size_t(32) << 20;
+    /// (its first piece is held in any case). None by default: on the bench's
+    /// large symbol, holding its 20 MB picture took the render command's peak
+    /// from 66 to 87 MB and its time down by 1 % (by 4 % before the model was
+    /// made compact, when a walk of it cost more).
+    std::size_t heldPicture = 0;
 };
 
 /// The size of a picture in symbol units.
@@ -50,8 +51,8 @@ struct PictureSize {
 /// viewBox), so that pictures can be shown side by side at one scale.
 std::string renderSvg(const NqSymbol& symbol, const RenderOptions& options,
                       PictureSize* size = nullptr);
-/// The same picture passed to sink piece by piece: held until it is drawn
-/// while it stays within options.heldPicture, else never held whole.
+/// The same picture passed to sink piece by piece, never held whole unless
+/// options.heldPicture lets it be held until it is drawn.
 void renderSvg(const NqSymbol& symbol, const RenderOptions& options, TextSink& sink,
                PictureSize* size = nullptr);
 

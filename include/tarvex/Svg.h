@@ -22,10 +22,8 @@ struct SvgOptions {
 /// symbol holds, upright (symbol y grows upward), its viewBox covering
 /// everything drawn with a margin.
 TARVEX_PUBLIC std::string writeSvg(const Symbol& symbol, const SvgOptions& options = {});
-/// The same document written to out in pieces, for large symbols (see
-/// writeOutput to write it to a file whole or not at all). Its size stands at
-/// its top, so it is held until drawn while it stays within 32 MB, which spares
-/// a second walk of the symbol; a larger one is measured first, never held whole.
+/// The same document written to out as it is made, never held whole: for
+/// large symbols (see writeOutput to write it to a file whole or not at all).
 TARVEX_PUBLIC void writeSvg(const Symbol& symbol, std::ostream& out,
                             const SvgOptions& options = {});
 

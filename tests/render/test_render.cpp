@@ -765,7 +765,7 @@ TEST(RenderSvg, StreamedPictureIsThePictureHeldWhole) {
     }
     // Held until drawn, measured first from the start (only the first piece
     // is held), and measured first once a few pieces were held.
-    const std::size_t heldPictures[] = {RenderOptions().heldPicture, 0, 3 * TextBuffer::kPiece};
+    const std::size_t heldPictures[] = {std::size_t(32) << 20, 0, 3 * TextBuffer::kPiece};
     for (auto [hidden, held] :
          {std::pair{false, heldPictures[0]}, std::pair{true, heldPictures[0]},
           std::pair{false, heldPictures[1]}, std::pair{true, heldPictures[2]}}) {
