@@ -1,11 +1,13 @@
 // Converting a whole library folder in parallel.
 //
-// The folder is walked first (paths only), then N threads take files from a
-// shared atomic index. Each file is imported, converted and written by the
-// thread that took it, with objects of its own, and nothing of it is kept
-// once it is written, so memory per thread follows the largest file. The
-// settings tree and the pin-number table are loaded before the threads start
-// and only read while they run.
+// The threads start first and help list the folders while the calling
+// thread walks them (paths only, see FolderWalker); then every thread,
+// the caller's too, clears a share of the output folders of what killed
+// runs left and takes files from a shared atomic index. Each file is
+// imported, converted and written by the thread that took it, with objects
+// of its own, and nothing of it is kept once it is written, so memory per
+// thread follows the largest file. The settings tree and the pin-number
+// table are loaded before the threads start and only read while they run.
 #include "Batch.h"
 
 #include "BatchRun.h"
