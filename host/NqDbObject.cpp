@@ -15,7 +15,10 @@ UX_DEFINE_CLASS(NqProperty, UxTreeNode)
 // The tree deletes the children after this body has run, when the property
 // list is gone already; the properties must not reach for it then.
 NqDbObject::~NqDbObject() {
-    std::unique_ptr<UxListOb> properties(propertiesOrNull());
+    std::atomic<UxListOb*>* slot = sideListSlot();
+    if (slot == nullptr)
+        return;
+    std::unique_ptr<UxListOb> properties(slot->exchange(nullptr, std::memory_order_relaxed));
     if (properties != nullptr)
         for (UxObject* item : properties->items())
             static_cast<NqProperty*>(item)->listPlace_ = NqProperty::kUnlisted;
@@ -27,7 +30,7 @@ UxListOb* NqDbObject::getPropertyList() const {
         return list;
     auto fresh = std::make_unique<UxListOb>(false);
     // Another thread may have made it first; then its list is the one.
-    if (properties_.compare_exchange_strong(list, fresh.get(), std::memory_order_acq_rel))
+    if (makeSideListSlot().compare_exchange_strong(list, fresh.get(), std::memory_order_acq_rel))
         list = fresh.release();
     return list;
 }

@@ -54,14 +54,15 @@ class NqDbObject : public UxTreeNode {
   private:
     friend class NqProperty;
     /// The property list, or null while the object has never needed one.
-    UxListOb* propertiesOrNull() const { return properties_.load(std::memory_order_acquire); }
-    // Most objects of a symbol (graphics, display attributes) have no
-    // properties, so the list is made on first use; atomic, so that reading
-    // one object from several threads stays safe. Kept for memory: with a
-    // list in every object, bench/ BM_LargeImport peaks at 19.6 times the
-    // input instead of 17.7 (BM_SameNameImport 23.7 instead of 22.2); the
-    // times were level within the noise.
-    mutable std::atomic<UxListOb*> properties_{nullptr};
+    /// Most objects of a symbol (graphics, display attributes) have no
+    /// properties; the list is made on first use and kept beside the
+    /// children, which an object with properties has anyway. A pointer in
+    /// every object took 8 bytes of each line, text and port: bench/
+    /// BM_CommandImportLarge peaked at 62.1 MB with it, 60.4 without.
+    UxListOb* propertiesOrNull() const {
+        const std::atomic<UxListOb*>* slot = sideListSlot();
+        return slot != nullptr ? slot->load(std::memory_order_acquire) : nullptr;
+    }
 };
 
 /// A named value attached to a data-model object; it may carry a display

@@ -65,11 +65,23 @@ class UxTreeNode : public UxObject {
     /// The children in order, for modern C++ callers.
     const UxListOb& children() const { return childList(); }
 
+  protected:
+    /// Where a derived class keeps a second list of some of its children
+    /// (NqDbObject its properties), beside the children: made on first use,
+    /// the slot is null before. The node does not delete the list.
+    std::atomic<UxListOb*>* sideListSlot() const {
+        Extra* more = extra_.load(std::memory_order_acquire);
+        return more != nullptr ? &more->properties : nullptr;
+    }
+    std::atomic<UxListOb*>& makeSideListSlot() const { return extra().properties; }
+
   private:
     /// What few nodes of a symbol have: children and a value.
     struct Extra {
         UxListOb children{true};
         std::atomic<UxString*> value{nullptr};
+        // Kept here for NqDbObject, whose properties are children too.
+        std::atomic<UxListOb*> properties{nullptr};
         ~Extra() { delete value.load(std::memory_order_relaxed); }
     };
     /// The extra part, made on first use.

@@ -17,9 +17,3 @@ UX_DEFINE_VALUE_CLASS(UxRotation, UxTypeValue::isKindOf(name))
 UX_DEFINE_VALUE_CLASS(UxJustification, UxTypeValue::isKindOf(name))
 UX_DEFINE_VALUE_CLASS(NqPropVisibility, UxTypeValue::isKindOf(name))
 UX_DEFINE_VALUE_CLASS(UxLineStyle, false)
-
-// Codes are kept exactly as the file gives them; no domain translates them, so
-// the id reads the same whichever domain the caller asks in.
-int UxTypeValue::getTypeId(Domain /*domain*/) const {
-    return id_;
-}

@@ -29,7 +29,9 @@ class UxTypeValue {
     UxString* getClassName() const;
     bool isKindOf(const char* name) const;
 
-    int getTypeId(Domain domain) const;
+    /// Codes are kept exactly as the file gives them; no domain translates
+    /// them, so the id reads the same whichever domain the caller asks in.
+    int getTypeId(Domain /*domain*/) const { return id_; }
     int getTypeId(int domain) const { return getTypeId(static_cast<Domain>(domain)); }
     Domain getDomain() const { return domain_; }
 
