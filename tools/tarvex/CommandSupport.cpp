@@ -235,6 +235,16 @@ int runFolder(const char* command, const LibraryOptions& library, const Run& run
 
 namespace {
 
+/// Keeps a single-file run's symbol until the process ends, which it does
+/// right after the run: the system takes the memory back at once, where
+/// freeing a large model object by object costs several percent of the run.
+/// The symbol stays reachable, so leak checkers do not count it.
+void keepUntilExit(Symbol&& symbol) {
+    static Symbol* kept = nullptr;
+    delete kept;
+    kept = new Symbol(std::move(symbol));
+}
+
 /// Reads the input of a single-file run and hands the symbol to `use`, whose
 /// exit status it returns; a stop signal or a file that cannot be read is
 /// reported here instead. Signals are caught for as long as `use` runs.
@@ -255,7 +265,9 @@ template <typename Use> int withRunSymbol(const SymbolOptions& options, Use&& us
         printError(symbol.error().message);
         return ExitFailed;
     }
-    return use(*symbol);
+    int status = use(*symbol);
+    keepUntilExit(std::move(*symbol));
+    return status;
 }
 
 } // namespace
