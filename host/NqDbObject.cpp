@@ -5,6 +5,7 @@
 #include "NqGraphics.h"
 #include "NqPort.h"
 #include "NqUtil.h"
+#include "UxMakeOnce.h"
 
 #include <cassert>
 #include <string_view>
@@ -28,11 +29,7 @@ UxListOb* NqDbObject::getPropertyList() const {
     UxListOb* list = propertiesOrNull();
     if (list != nullptr)
         return list;
-    auto fresh = std::make_unique<UxListOb>(false);
-    // Another thread may have made it first; then its list is the one.
-    if (makeSideListSlot().compare_exchange_strong(list, fresh.get(), std::memory_order_acq_rel))
-        list = fresh.release();
-    return list;
+    return uxMakeOnce(makeSideListSlot(), [] { return std::make_unique<UxListOb>(false); });
 }
 
 NqProperty* NqDbObject::addProperty(const char* name, const char* value) {

@@ -1,6 +1,7 @@
 #include "NqGraphics.h"
 
 #include "NqDbObjectVisitor.h"
+#include "UxMakeOnce.h"
 
 #include <cassert>
 #include <climits>
@@ -112,16 +113,12 @@ NqPolygon::~NqPolygon() {
 }
 
 UxListOb* NqPolygon::getPointList() const {
-    UxListOb* list = pointList_.load(std::memory_order_acquire);
-    if (list != nullptr)
+    return uxMakeOnce(pointList_, [this] {
+        auto list = std::make_unique<UxListOb>(false);
+        for (const NqPoint2D& point : points_)
+            list->add(const_cast<NqPoint2D*>(&point));
         return list;
-    auto fresh = std::make_unique<UxListOb>(false);
-    for (const NqPoint2D& point : points_)
-        fresh->add(const_cast<NqPoint2D*>(&point));
-    // Another thread may have made it first; then its list is the one.
-    if (pointList_.compare_exchange_strong(list, fresh.get(), std::memory_order_acq_rel))
-        list = fresh.release();
-    return list;
+    });
 }
 
 void NqPolygon::addPoint(int x, int y) {

@@ -2,6 +2,7 @@
 
 #include "NqDbObjectVisitor.h"
 #include "NqUtil.h"
+#include "UxMakeOnce.h"
 
 #include <cassert>
 #include <cstdint>
@@ -101,19 +102,15 @@ NqPortBundled::~NqPortBundled() {
 }
 
 UxListOb* NqPortBundled::getMemberList() const {
-    UxListOb* list = members_.load(std::memory_order_acquire);
-    if (list != nullptr)
+    return uxMakeOnce(members_, [this] {
+        auto list = std::make_unique<UxListOb>(true);
+        for (int k = 0; k < count_; ++k) {
+            auto* bit = new NqPortVectorBit(base_.getChar(), getMemberBitIndex(k));
+            bit->setParent(const_cast<NqPortBundled*>(this));
+            list->add(bit);
+        }
         return list;
-    auto fresh = std::make_unique<UxListOb>(true);
-    for (int k = 0; k < count_; ++k) {
-        auto* bit = new NqPortVectorBit(base_.getChar(), getMemberBitIndex(k));
-        bit->setParent(const_cast<NqPortBundled*>(this));
-        fresh->add(bit);
-    }
-    // Another thread may have made them first; then its list is the one.
-    if (members_.compare_exchange_strong(list, fresh.get(), std::memory_order_acq_rel))
-        list = fresh.release();
-    return list;
+    });
 }
 
 void NqPortBundled::getMemberFullName(int k, UxString* out) const {

@@ -1,5 +1,7 @@
 #include "UxTreeNode.h"
 
+#include "UxMakeOnce.h"
+
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -93,26 +95,11 @@ const UxString& UxTreeNode::name() const {
 }
 
 UxTreeNode::Extra& UxTreeNode::extra() const {
-    Extra* more = extra_.load(std::memory_order_acquire);
-    if (more != nullptr)
-        return *more;
-    auto fresh = std::make_unique<Extra>();
-    // Another thread may have made it first; then its part is the one.
-    if (extra_.compare_exchange_strong(more, fresh.get(), std::memory_order_acq_rel))
-        more = fresh.release();
-    return *more;
+    return *uxMakeOnce(extra_, [] { return std::make_unique<Extra>(); });
 }
 
 UxString* UxTreeNode::getNodeValue() const {
-    std::atomic<UxString*>& slot = extra().value;
-    UxString* value = slot.load(std::memory_order_acquire);
-    if (value != nullptr)
-        return value;
-    auto fresh = std::make_unique<UxString>();
-    // Another thread may have made it first; then its string is the value.
-    if (slot.compare_exchange_strong(value, fresh.get(), std::memory_order_acq_rel))
-        value = fresh.release();
-    return value;
+    return uxMakeOnce(extra().value, [] { return std::make_unique<UxString>(); });
 }
 
 void UxTreeNode::setNodeValue(const char* value) {
