@@ -201,26 +201,36 @@ Circle circumscribe(double x1, double y1, double x2, double y2, double x3, doubl
 
 NqArc::NqArc(int cx, int cy, int rx, int ry, double start, double stop, int color, int style,
              int width)
-    : NqGraphicAttributes(color, style, width), threePoint_(false), cx_(cx), cy_(cy), rx_(rx),
-      ry_(ry), start_(std::isfinite(start) ? start : 0.0), stop_(std::isfinite(stop) ? stop : 0.0) {
-}
+    : NqGraphicAttributes(color, style, width),
+      threePoint_(false), centre_{cx,
+                                  cy,
+                                  rx,
+                                  ry,
+                                  std::isfinite(start) ? start : 0.0,
+                                  std::isfinite(stop) ? stop : 0.0} {}
 
 NqArc::NqArc(int x1, int y1, int x2, int y2, int x3, int y3, int color, int style, int width)
-    : NqGraphicAttributes(color, style, width), threePoint_(true), x1_(x1), y1_(y1), x2_(x2),
-      y2_(y2), x3_(x3), y3_(y3) {
+    : NqGraphicAttributes(color, style, width), threePoint_(true), points_{x1, y1, x2, y2, x3, y3} {
+}
+
+NqArc::Centred NqArc::centred() const {
+    if (!threePoint_)
+        return centre_;
+    const auto [x1, y1, x2, y2, x3, y3] = points_;
+    Centred out;
     const Circle c = circumscribe(x1, y1, x2, y2, x3, y3);
     if (!c.ok) {
         // Collinear (or coincident) points: no circle; the centre is the
         // midpoint of the ends and the angles stay 0.
-        cx_ = NqGraphic::round((static_cast<double>(x1) + x3) / 2.0);
-        cy_ = NqGraphic::round((static_cast<double>(y1) + y3) / 2.0);
+        out.cx = NqGraphic::round((static_cast<double>(x1) + x3) / 2.0);
+        out.cy = NqGraphic::round((static_cast<double>(y1) + y3) / 2.0);
         const double half = std::hypot(static_cast<double>(x3) - x1, static_cast<double>(y3) - y1);
-        rx_ = ry_ = NqGraphic::round(half / 2.0);
-        return;
+        out.rx = out.ry = NqGraphic::round(half / 2.0);
+        return out;
     }
-    cx_ = NqGraphic::round(c.cx);
-    cy_ = NqGraphic::round(c.cy);
-    rx_ = ry_ = NqGraphic::round(c.r);
+    out.cx = NqGraphic::round(c.cx);
+    out.cy = NqGraphic::round(c.cy);
+    out.rx = out.ry = NqGraphic::round(c.r);
     const double a1 = angleOf(x1 - c.cx, y1 - c.cy);
     const double a2 = angleOf(x2 - c.cx, y2 - c.cy);
     const double a3 = angleOf(x3 - c.cx, y3 - c.cy);
@@ -228,26 +238,28 @@ NqArc::NqArc(int x1, int y1, int x2, int y2, int x3, int y3, int color, int styl
     // counter-clockwise when the middle lies on that way round, else clockwise.
     const double ccw = ccwDelta(a1, a3);
     const double sweep = ccwDelta(a1, a2) <= ccw ? ccw : ccw - 360.0;
-    start_ = a1;
-    stop_ = a1 + sweep;
+    out.start = a1;
+    out.stop = a1 + sweep;
+    return out;
 }
 
 double NqArc::getStartAngle() const {
-    return start_;
+    return centred().start;
 }
 
 double NqArc::getStopAngle() const {
-    return stop_;
+    return centred().stop;
 }
 
 void NqArc::getArc(int& cx, int& cy, int& rx, int& ry, double& start, double& stop, UxColor*& color,
                    UxLineStyle*& style, UxLineWidth*& width) const {
-    cx = cx_;
-    cy = cy_;
-    rx = rx_;
-    ry = ry_;
-    start = start_;
-    stop = stop_;
+    const Centred c = centred();
+    cx = c.cx;
+    cy = c.cy;
+    rx = c.rx;
+    ry = c.ry;
+    start = c.start;
+    stop = c.stop;
     color = getColor();
     style = getLineStyle();
     width = getLineWidth();
@@ -262,19 +274,20 @@ void NqArc::getArc(NqPoint2D* p1, NqPoint2D* p2, NqPoint2D* p3, UxColor*& color,
     if (p1 == nullptr || p2 == nullptr || p3 == nullptr)
         return;
     if (threePoint_) {
-        p1->set(x1_, y1_);
-        p2->set(x2_, y2_);
-        p3->set(x3_, y3_);
+        p1->set(points_.x1, points_.y1);
+        p2->set(points_.x2, points_.y2);
+        p3->set(points_.x3, points_.y3);
         return;
     }
-    auto at = [this](double degrees, NqPoint2D* p) {
+    const Centred& c = centre_;
+    auto at = [&c](double degrees, NqPoint2D* p) {
         const double a = degrees / kDegrees;
-        p->set(NqGraphic::round(cx_ + rx_ * std::cos(a)),
-               NqGraphic::round(cy_ + ry_ * std::sin(a)));
+        p->set(NqGraphic::round(c.cx + c.rx * std::cos(a)),
+               NqGraphic::round(c.cy + c.ry * std::sin(a)));
     };
-    at(start_, p1);
-    at((start_ + stop_) / 2.0, p2);
-    at(stop_, p3);
+    at(c.start, p1);
+    at((c.start + c.stop) / 2.0, p2);
+    at(c.stop, p3);
 }
 
 void NqArc::accept(NqDbObjectVisitor& visitor) {
