@@ -13,8 +13,39 @@
 UX_DEFINE_CLASS(NqDbObject, UxTreeNode)
 UX_DEFINE_CLASS(NqProperty, UxTreeNode)
 
+namespace {
+
+/// The child as a data-model object, or null: the classes a symbol is made
+/// of by their exact type, any other by a dynamic_cast.
+NqDbObject* asDbObject(UxObject* child) {
+    if (uxIsExactly<NqLine2D>(*child) || uxIsExactly<NqPolyLine>(*child) ||
+        uxIsExactly<NqArc>(*child) || uxIsExactly<NqCommentText>(*child) ||
+        uxIsExactly<NqPortReference>(*child) || uxIsExactly<NqPortBundled>(*child))
+        return static_cast<NqDbObject*>(child);
+    if (uxIsExactly<NqProperty>(*child))
+        return nullptr;
+    return dynamic_cast<NqDbObject*>(child);
+}
+
+/// The child as a property, or null; tested the same way.
+NqProperty* asProperty(UxObject* child) {
+    if (uxIsExactly<NqProperty>(*child))
+        return static_cast<NqProperty*>(child);
+    if (asDbObject(child) != nullptr)
+        return nullptr;
+    return dynamic_cast<NqProperty*>(child);
+}
+
+/// How many children other than properties a look-up passes before it
+/// makes the property list: an object with graphics or pins (a symbol) gets
+/// its list at once, a pin, whose children are its properties, never.
+constexpr int kOtherChildrenWalked = 8;
+
+} // namespace
+
 // The tree deletes the children after this body has run, when the property
-// list is gone already; the properties must not reach for it then.
+// list is gone already; the properties must not reach for it then. Without
+// a list there is nothing they would reach for.
 NqDbObject::~NqDbObject() {
     std::atomic<UxListOb*>* slot = sideListSlot();
     if (slot == nullptr)
@@ -22,14 +53,38 @@ NqDbObject::~NqDbObject() {
     std::unique_ptr<UxListOb> properties(slot->exchange(nullptr, std::memory_order_relaxed));
     if (properties != nullptr)
         for (UxObject* item : properties->items())
-            static_cast<NqProperty*>(item)->listPlace_ = NqProperty::kUnlisted;
+            static_cast<NqProperty*>(item)->listPlace_.store(NqProperty::kUnlisted,
+                                                             std::memory_order_relaxed);
+}
+
+NqProperty* NqDbObject::listedProperty(UxObject* child) {
+    NqProperty* property = asProperty(child);
+    return property != nullptr &&
+                   property->listPlace_.load(std::memory_order_relaxed) != NqProperty::kUnlisted
+               ? property
+               : nullptr;
 }
 
 UxListOb* NqDbObject::getPropertyList() const {
-    UxListOb* list = propertiesOrNull();
-    if (list != nullptr)
+    if (UxListOb* list = propertiesOrNull())
         return list;
-    return uxMakeOnce(makeSideListSlot(), [] { return std::make_unique<UxListOb>(false); });
+    // The adopted properties among the children, in their order, which is
+    // the order they were adopted in.
+    auto fresh = std::make_unique<UxListOb>(false);
+    for (UxObject* child : children().items())
+        if (NqProperty* property = listedProperty(child))
+            fresh->add(property);
+    std::atomic<UxListOb*>& slot = makeSideListSlot();
+    UxListOb* current = nullptr;
+    if (!slot.compare_exchange_strong(current, fresh.get(), std::memory_order_acq_rel))
+        return current; // another thread's, published meanwhile
+    // Only the thread that published the list numbers its properties; a
+    // fresh list gives its elements the places 0, 1, 2 and so on.
+    UxListOb* list = fresh.release();
+    UxListOb::Place place = 0;
+    for (UxObject* item : list->items())
+        static_cast<NqProperty*>(item)->listPlace_.store(place++, std::memory_order_relaxed);
+    return list;
 }
 
 NqProperty* NqDbObject::addProperty(const char* name, const char* value) {
@@ -40,10 +95,12 @@ NqProperty* NqDbObject::adoptProperty(NqProperty* property) {
     assert(property != nullptr && "adopting a null property");
     if (property == nullptr)
         return nullptr;
-    assert(property->listPlace_ == NqProperty::kUnlisted && property->getParent() == nullptr &&
-           "property already has an owner");
+    assert(property->listPlace_.load(std::memory_order_relaxed) == NqProperty::kUnlisted &&
+           property->getParent() == nullptr && "property already has an owner");
     property->childPlace_ = addChildWithPlace(property);
-    property->listPlace_ = getPropertyList()->addWithPlace(property);
+    UxListOb* list = propertiesOrNull();
+    property->listPlace_.store(list != nullptr ? list->addWithPlace(property) : NqProperty::kNoList,
+                               std::memory_order_relaxed);
     return property;
 }
 
@@ -55,17 +112,33 @@ bool NqDbObject::deleteProperty(NqProperty* property) {
     return true;
 }
 
-bool NqDbObject::getProperty(const char* name, NqProperty*& property) const {
+bool NqDbObject::findAmongChildren(std::string_view name, NqProperty*& found) const {
+    found = nullptr;
+    int others = 0;
+    for (UxObject* child : children().items()) {
+        if (NqProperty* property = listedProperty(child)) {
+            if (property->name().str() == name) {
+                found = property;
+                return true;
+            }
+        } else if (++others > kOtherChildrenWalked) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NqDbObject::findProperty(std::string_view name, NqProperty*& property) const {
     property = nullptr;
-    if (name == nullptr)
-        return false;
     const UxListOb* properties = propertiesOrNull();
-    if (properties == nullptr)
-        return false;
-    const std::string_view wanted(name);
+    if (properties == nullptr) {
+        if (findAmongChildren(name, property))
+            return property != nullptr;
+        properties = getPropertyList();
+    }
     for (UxObject* item : properties->items()) {
         auto* candidate = static_cast<NqProperty*>(item);
-        if (candidate->name().str() == wanted) {
+        if (candidate->name().str() == name) {
             property = candidate;
             return true;
         }
@@ -73,40 +146,19 @@ bool NqDbObject::getProperty(const char* name, NqProperty*& property) const {
     return false;
 }
 
+bool NqDbObject::getProperty(const char* name, NqProperty*& property) const {
+    property = nullptr;
+    return name != nullptr && findProperty(std::string_view(name), property);
+}
+
 bool NqDbObject::getProperty(const UxString* name, NqProperty*& property) const {
     property = nullptr;
-    const UxListOb* properties = propertiesOrNull();
-    if (name == nullptr || properties == nullptr)
-        return false;
-    for (UxObject* item : properties->items()) {
-        auto* candidate = static_cast<NqProperty*>(item);
-        if (candidate->name().str() == name->str()) {
-            property = candidate;
-            return true;
-        }
-    }
-    return false;
+    return name != nullptr && findProperty(name->str(), property);
 }
 
 void NqDbObject::accept(NqDbObjectVisitor& visitor) {
     acceptChildren(visitor);
 }
-
-namespace {
-
-/// The child as a data-model object, or null: the classes a symbol is made
-/// of by their exact type, any other by a dynamic_cast.
-NqDbObject* asDbObject(UxTreeNode* child) {
-    if (uxIsExactly<NqLine2D>(*child) || uxIsExactly<NqPolyLine>(*child) ||
-        uxIsExactly<NqArc>(*child) || uxIsExactly<NqCommentText>(*child) ||
-        uxIsExactly<NqPortReference>(*child) || uxIsExactly<NqPortBundled>(*child))
-        return static_cast<NqDbObject*>(child);
-    if (uxIsExactly<NqProperty>(*child))
-        return nullptr;
-    return dynamic_cast<NqDbObject*>(child);
-}
-
-} // namespace
 
 void NqDbObject::acceptChildren(NqDbObjectVisitor& visitor) {
     UxStatus* status = visitor.getStatus();
@@ -133,14 +185,17 @@ NqProperty::NqProperty(const char* name, const char* value)
 // caller) also leaves its owner's property list, which must never hold a
 // dangling entry.
 NqProperty::~NqProperty() {
-    if (NqDbObject* owner = listOwner())
-        owner->propertiesOrNull()->removeAt(listPlace_, this);
+    const UxListOb::Place place = listPlace_.load(std::memory_order_relaxed);
+    if (place != kUnlisted && place != kNoList)
+        listOwner()->propertiesOrNull()->removeAt(place, this);
 }
 
 NqDbObject* NqProperty::listOwner() const {
     // Only adoptProperty lists a property, and its parent is then the
     // adopting object.
-    return listPlace_ != kUnlisted ? static_cast<NqDbObject*>(getParent()) : nullptr;
+    return listPlace_.load(std::memory_order_relaxed) != kUnlisted
+               ? static_cast<NqDbObject*>(getParent())
+               : nullptr;
 }
 
 void NqProperty::getValue(UxString* out) const {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 class NqDbObjectVisitor;
 class NqDisplayAttr;
@@ -35,8 +36,9 @@ class NqDbObject : public UxTreeNode {
     /// The first property with name (byte-exact), or null; true when found.
     bool getProperty(const char* name, NqProperty*& property) const;
     bool getProperty(const UxString* name, NqProperty*& property) const;
-    /// The properties in creation order (not owning: they are tree children).
-    /// Walk it; change it only through addProperty and deleteProperty.
+    /// The properties in creation order (not owning: they are tree children),
+    /// made on the first call. Walk it; change it only through addProperty
+    /// and deleteProperty.
     UxListOb* getPropertyList() const;
 
     /// The display attribute, or null for objects without one.
@@ -53,16 +55,24 @@ class NqDbObject : public UxTreeNode {
 
   private:
     friend class NqProperty;
-    /// The property list, or null while the object has never needed one.
-    /// Most objects of a symbol (graphics, display attributes) have no
-    /// properties; the list is made on first use and kept beside the
-    /// children, which an object with properties has anyway. A pointer in
-    /// every object took 8 bytes of each line, text and port: bench/
-    /// BM_CommandImportLarge peaked at 62.1 MB with it, 60.4 without.
+    /// The property list, or null while nobody has asked for it. The
+    /// properties are tree children too, in the same order, so until then
+    /// they are found among the children: a pin's children are its
+    /// properties and nothing else, and a list of their own took 64 bytes a
+    /// pin (bench/BM_CommandMemory: convert of the large symbol peaked at
+    /// 58.7 MB with it). The list is kept beside the children once made.
     UxListOb* propertiesOrNull() const {
         const std::atomic<UxListOb*>* slot = sideListSlot();
         return slot != nullptr ? slot->load(std::memory_order_acquire) : nullptr;
     }
+    /// child as a property in this object's property list, or null.
+    static NqProperty* listedProperty(UxObject* child);
+    /// Looks for the first property named name among the children, while
+    /// they are mostly properties: true when the walk tells (found is the
+    /// property, or null), false when it gave up after passing many other
+    /// children; the property list is then the place to look.
+    bool findAmongChildren(std::string_view name, NqProperty*& found) const;
+    bool findProperty(std::string_view name, NqProperty*& property) const;
 };
 
 /// A named value attached to a data-model object; it may carry a display
@@ -115,12 +125,17 @@ class NqProperty : public UxTreeNode {
     /// listPlace_ of a property that is in no owner's property list (not
     /// yet adopted, or its owner is being destroyed).
     static constexpr UxListOb::Place kUnlisted = UINT32_MAX;
+    /// listPlace_ of an adopted property while its owner has not made its
+    /// property list.
+    static constexpr UxListOb::Place kNoList = UINT32_MAX - 1;
     /// The object whose property list holds this property, or null. It is
     /// the parent, which adoptProperty made it: a pointer of its own took 8
     /// bytes and put a property into the allocation class above 96 bytes.
     NqDbObject* listOwner() const;
     // Where the property stands in its owner's lists, so that deleting it
-    // takes constant time however many properties the owner has.
-    UxListOb::Place listPlace_ = kUnlisted;
+    // takes constant time however many properties the owner has. Atomic
+    // because the owner's const getPropertyList may make the list, and
+    // number its properties, while other threads read them.
+    std::atomic<UxListOb::Place> listPlace_{kUnlisted};
     UxListOb::Place childPlace_{};
 };

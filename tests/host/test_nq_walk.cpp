@@ -285,6 +285,55 @@ TEST(NqProperties, LengthIsNameAndValueTogether) {
     }
 }
 
+// The property list is made only when asked for; until then the properties
+// are found among the children, which may hold other objects too.
+TEST(NqProperties, ListMadeLateAgreesWithTheChildren) {
+    for (int others : {0, 3, 40}) {
+        SCOPED_TRACE(others);
+        NqSymbol symbol;
+        for (int k = 0; k < others; ++k)
+            symbol.addObject(new NqLine2D(k, 0, k, 10));
+        NqProperty* p = symbol.addProperty("P", "1");
+        NqProperty* q = symbol.addProperty("Q", "2");
+        // A property added as a plain child is not one of the object's properties.
+        symbol.addChild(new NqProperty("LOOSE", "x"));
+        symbol.addObject(new NqLine2D(0, 0, 5, 5));
+        NqProperty* r = symbol.addProperty("R", "3");
+        NqProperty* found = nullptr;
+        EXPECT_TRUE(symbol.getProperty("R", found));
+        EXPECT_EQ(found, r);
+        EXPECT_FALSE(symbol.getProperty("LOOSE", found));
+        ASSERT_TRUE(symbol.deleteProperty(q));
+        EXPECT_FALSE(symbol.getProperty("Q", found));
+
+        EXPECT_EQ(propertyNames(symbol), (std::vector<std::string>{"P", "R"}));
+        symbol.addProperty("S", "4");
+        ASSERT_TRUE(symbol.deleteProperty(p));
+        ASSERT_TRUE(symbol.deleteChild(r));
+        EXPECT_EQ(propertyNames(symbol), (std::vector<std::string>{"S"}));
+        EXPECT_TRUE(symbol.getProperty("S", found));
+        EXPECT_EQ(symbol.getChildCount(), others + 3);
+    }
+}
+
+TEST(NqProperties, PinPropertiesWithoutAListComeAndGo) {
+    NqSymbol symbol;
+    NqLibDMPI dmpi(&symbol);
+    NqPort* pin =
+        dmpi.addSymbolPort("A", false, false, false, 0, 0, 0, 0, 0, 0, false, false, 0, 0, 0, 0,
+                           false, 8, 0, 0, DomainFile, nullptr, 0, nullptr, nullptr);
+    NqProperty* text = pin->addProperty("PIN_TEXT", "A");
+    NqProperty* number = pin->addProperty("$PN", "7");
+    NqProperty* found = nullptr;
+    EXPECT_TRUE(pin->getProperty("$PN", found));
+    EXPECT_EQ(found, number);
+    EXPECT_FALSE(symbol.deleteProperty(text));
+    ASSERT_TRUE(pin->deleteProperty(text));
+    EXPECT_FALSE(pin->getProperty("PIN_TEXT", found));
+    pin->addProperty("PIN_TEXT", "B");
+    EXPECT_EQ(propertyNames(*pin), (std::vector<std::string>{"$PN", "PIN_TEXT"}));
+}
+
 TEST(NqProperties, ManyDeletionsDuringOneWalk) {
     // Plain properties first, then declarations: each deletion happens deep
     // in the list.
