@@ -14,6 +14,9 @@ UX_DEFINE_CLASS(NqDisplayAttrSymbol, NqDisplayAttr)
 UX_DEFINE_CLASS(NqPinShape, NqGraphic)
 UX_DEFINE_CLASS(NqDisplayAttrSymbolPort, NqDisplayAttr)
 
+// Every pin has one; 224 bytes is an allocation class, the next is 256.
+static_assert(sizeof(void*) != 8 || sizeof(NqDisplayAttrSymbolPort) <= 224);
+
 namespace {
 
 int clampToInt(std::int64_t value) {

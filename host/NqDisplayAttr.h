@@ -135,10 +135,12 @@ class NqPinShape : public NqGraphic {
     // "Line" and "Line-Dot", the names every pin of a file gets, are shared
     // texts; a shape keeps a string only for another name (40 bytes a pin).
     std::unique_ptr<UxString> otherStyleName_;
-    bool hasLine_ = false;
-    bool dotted_ = false;
     int stub_ = 0;
     int side_ = 0;
+    // Last, in one byte: the pin's display attribute puts its own fields in
+    // the padding after them (see NqDisplayAttrSymbolPort).
+    bool hasLine_ : 1 = false;
+    bool dotted_ : 1 = false;
 };
 
 /// How a pin is shown: its hot spot, pin shape, name location, label height,
@@ -211,13 +213,16 @@ class NqDisplayAttrSymbolPort : public NqDisplayAttr {
     NqPoint2D hotSpot_;
     mutable UxJustification justification_;
     mutable UxRotation rotation_;
-    mutable NqPinShape shape_;
     std::unique_ptr<NqDisplayAttrProperty> pinTypeDisplay_;
+    // The fields after the shape go into the padding at its end, which is
+    // what puts a pin's attribute into the 224-byte allocation class rather
+    // than the 256-byte one (32 bytes a pin).
+    [[no_unique_address]] mutable NqPinShape shape_;
+    bool hasLabelVisibility_ : 1 = false;
+    bool pinLowFlag_ : 1 = false;
+    bool hasPinLowFlag_ : 1 = false;
     int nameX_, nameY_;
     int height_;
     int side_ = 0;
     int labelVisibility_ = 0;
-    bool hasLabelVisibility_ = false;
-    bool pinLowFlag_ = false;
-    bool hasPinLowFlag_ = false;
 };

@@ -13,6 +13,12 @@ UX_DEFINE_CLASS(NqPortVectorBit, NqPort)
 UX_DEFINE_CLASS(NqPortBundled, NqPort)
 UX_DEFINE_CLASS(NqPortReference, NqPort)
 
+// Every pin has a port and an interface port; their allocation classes are
+// what the sizes are for (see the members).
+static_assert(sizeof(void*) != 8 || sizeof(NqPort) <= 56);
+static_assert(sizeof(void*) != 8 || sizeof(NqPortReference) <= 64);
+static_assert(sizeof(void*) != 8 || sizeof(NqPortVectorBit) <= 112);
+
 // ---------------------------------------------------------------------------
 // Ports
 
@@ -76,6 +82,12 @@ UxString bitName(const char* base, int index) {
 
 NqPortVectorBit::NqPortVectorBit(const char* base, int index)
     : NqPort(bitName(base, index).getChar()), base_(base != nullptr ? base : ""), index_(index) {}
+
+UxString* NqPortVectorBit::getBitSuffix() {
+    if (suffix_ == nullptr)
+        suffix_ = std::make_unique<UxString>();
+    return suffix_.get();
+}
 
 void NqPortVectorBit::getFullName(UxString* out, bool /*unused*/) const {
     assert(out != nullptr && "getFullName needs an output string");

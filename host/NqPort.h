@@ -31,8 +31,8 @@ class NqPort : public NqDbObject {
 
     /// Whether the pin is shown; a pin that is not shown is left out of exports.
     /// The flag of isDisplayed is accepted for callers that pass it and unused.
-    bool isDisplayed(bool /*unused*/) const { return displayed_; }
-    void setDisplayed(bool displayed) { displayed_ = displayed; }
+    bool isDisplayed(bool /*unused*/) const { return displayed_ != 0; }
+    void setDisplayed(bool displayed) { displayed_ = displayed ? 1 : 0; }
 
     /// The host pin-type number (NqUtil); 0 when the pin has none.
     int getPinTypeCode() const { return pinType_; }
@@ -46,8 +46,8 @@ class NqPort : public NqDbObject {
 
     /// The line of the file the pin was read from (from 1), or 0 when it was
     /// not read from a file; messages about the pin point there.
-    int getSourceLine() const { return sourceLine_; }
-    void setSourceLine(int line) { sourceLine_ = line > 0 ? line : 0; }
+    int getSourceLine() const { return static_cast<int>(sourceLine_); }
+    void setSourceLine(int line) { sourceLine_ = line > 0 ? static_cast<unsigned>(line) : 0; }
 
     /// Start visit, the display attribute (with its pin shape), then the
     /// displayed properties except "$PN", then the closing visit. "$PN" is the
@@ -56,12 +56,14 @@ class NqPort : public NqDbObject {
 
   private:
     std::unique_ptr<NqDisplayAttrSymbolPort> displayAttr_;
-    bool displayed_ = true;
-    int pinType_ = 0;
-    int sourceLine_ = 0;
     // Only pins with a pin type attribute have one, and interface ports never
     // do: 32 bytes less in every port than a string in place.
     std::unique_ptr<UxString> filePinType_;
+    int pinType_ = 0;
+    // The line is never negative, so the flag takes its sign bit: a port is
+    // 56 bytes and a pin 64 (allocation classes 56 and 64, not 64 and 80).
+    unsigned sourceLine_ : 31 = 0;
+    unsigned displayed_ : 1 = 1;
 };
 
 /// One bit of a vector: a base name and a bit index, named base<index>.
@@ -76,14 +78,17 @@ class NqPortVectorBit : public NqPort {
     const UxString& getBase() const { return base_; }
     /// Writes base<index> into out. The flag is unused.
     void getFullName(UxString* out, bool unused) const;
-    bool hasBitSuffix() const { return !suffix_.isEmpty(false); }
-    UxString* getBitSuffix() { return &suffix_; }
-    void setBitSuffix(const char* suffix) { suffix_ = suffix; }
+    bool hasBitSuffix() const { return suffix_ != nullptr && !suffix_->isEmpty(false); }
+    /// The bit suffix (empty when there is none), for reading and changing.
+    UxString* getBitSuffix();
+    void setBitSuffix(const char* suffix) { *getBitSuffix() = suffix; }
 
   private:
     UxString base_;
     int index_;
-    UxString suffix_;
+    // Few bits have one: 32 bytes less in every bit than a string in place
+    // (allocation class 112 instead of 160).
+    std::unique_ptr<UxString> suffix_;
 };
 
 /// A bus: a base name, a left and a right index, one member bit per index
