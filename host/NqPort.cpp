@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 UX_DEFINE_CLASS(NqPort, NqDbObject)
 UX_DEFINE_CLASS(NqPortVectorBit, NqPort)
@@ -24,7 +25,9 @@ static_assert(sizeof(void*) != 8 || sizeof(NqPortVectorBit) <= 112);
 
 NqPort::NqPort(const char* name) : NqDbObject(name != nullptr ? name : "") {}
 
-NqPort::~NqPort() = default;
+NqPort::~NqPort() {
+    dropFilePinType();
+}
 
 NqDisplayAttr* NqPort::getDisplayAttr() const {
     return displayAttr_.get();
@@ -36,16 +39,46 @@ void NqPort::setDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) {
         attr->setParent(this);
 }
 
+namespace {
+
+constexpr std::uintptr_t kSharedText = 1;
+
+/// The shared text of a pin type that files write often, or null.
+const UxString* commonPinType(std::string_view text) {
+    static const UxString common[] = {"IN", "I",   "OUT",   "O",      "BI",  "B",   "TRI",
+                                      "T",  "OC",  "OE",    "PWR",    "GND", "PAS", "ANALOG",
+                                      "NC", "CLK", "INPUT", "OUTPUT", "IO"};
+    for (const UxString& type : common)
+        if (type.str() == text)
+            return &type;
+    return nullptr;
+}
+
+} // namespace
+
+void NqPort::dropFilePinType() {
+    if ((reinterpret_cast<std::uintptr_t>(filePinType_) & kSharedText) == 0)
+        delete filePinType_;
+    filePinType_ = nullptr;
+}
+
 const UxString& NqPort::getFilePinType() const {
     static const UxString none;
-    return filePinType_ != nullptr ? *filePinType_ : none;
+    if (filePinType_ == nullptr)
+        return none;
+    return *reinterpret_cast<const UxString*>(reinterpret_cast<std::uintptr_t>(filePinType_) &
+                                              ~kSharedText);
 }
 
 void NqPort::setFilePinType(const char* text) {
+    dropFilePinType();
     if (text == nullptr || text[0] == '\0')
-        filePinType_.reset();
+        return;
+    if (const UxString* common = commonPinType(text))
+        filePinType_ =
+            reinterpret_cast<UxString*>(reinterpret_cast<std::uintptr_t>(common) | kSharedText);
     else
-        filePinType_ = std::make_unique<UxString>(text);
+        filePinType_ = new UxString(text);
 }
 
 void NqPort::accept(NqDbObjectVisitor& visitor) {

@@ -57,8 +57,11 @@ class NqPort : public NqDbObject {
   private:
     std::unique_ptr<NqDisplayAttrSymbolPort> displayAttr_;
     // Only pins with a pin type attribute have one, and interface ports never
-    // do: 32 bytes less in every port than a string in place.
-    std::unique_ptr<UxString> filePinType_;
+    // do: 32 bytes less in every port than a string in place. The common
+    // types (IN, OUT, BI and the like) are shared texts, marked by the low
+    // bit, which the port does not own: 48 bytes a typed pin.
+    UxString* filePinType_ = nullptr;
+    void dropFilePinType();
     int pinType_ = 0;
     // The line is never negative, so the flag takes its sign bit: a port is
     // 56 bytes and a pin 64 (allocation classes 56 and 64, not 64 and 80).

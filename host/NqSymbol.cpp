@@ -29,34 +29,32 @@ NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index
     else
         port = std::make_unique<NqPort>(name != nullptr ? name : "");
     port->setParent(this);
-    NqPort* result = port.get();
-    interfacePorts_.push_back(std::move(port));
-    ports_.add(key, wantBit, result);
-    return result;
+    return ports_.add(key, wantBit, std::move(port));
 }
 
-std::uint64_t NqSymbol::PortIndex::hashOf(std::string_view name, bool bit) {
-    const std::uint64_t hash = std::hash<std::string_view>()(name) & kHashMask;
+std::uint32_t NqSymbol::PortIndex::hashOf(std::string_view name, bool bit) {
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(name)) & kHashMask;
     return bit ? hash | kBit : hash;
 }
 
 std::string_view NqSymbol::PortIndex::keyOf(const Slot& slot) const {
+    const NqPort* port = ports_[slot.port - 1].get();
     if ((slot.tag & kOddKey) != 0)
-        return oddKeys_.at(slot.port);
-    return slot.port->name().str();
+        return oddKeys_.at(port);
+    return port->name().str();
 }
 
 NqPort* NqSymbol::PortIndex::find(std::string_view name, bool bit) const {
     if (slots_.empty())
         return nullptr;
-    const std::uint64_t want = hashOf(name, bit);
+    const std::uint32_t want = hashOf(name, bit);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = want & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = want & kHashMask & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (slot.port == nullptr)
+        if (slot.port == 0)
             return nullptr;
         if ((slot.tag & ~kOddKey) == want && keyOf(slot) == name)
-            return slot.port;
+            return ports_[slot.port - 1].get();
     }
 }
 
@@ -65,43 +63,45 @@ void NqSymbol::PortIndex::grow(std::size_t capacity) {
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
-        if (slot.port == nullptr)
+        if (slot.port == 0)
             continue;
-        std::size_t i = (slot.tag & ~(kBit | kOddKey)) & mask;
-        while (slots_[i].port != nullptr)
+        std::size_t i = slot.tag & kHashMask & mask;
+        while (slots_[i].port != 0)
             i = (i + 1) & mask;
         slots_[i] = slot;
     }
 }
 
 void NqSymbol::PortIndex::reserve(std::size_t n) {
+    const std::size_t total = ports_.size() + n;
+    ports_.reserve(total);
     std::size_t capacity = 16;
-    while (capacity < 2 * n)
+    while (capacity < 2 * total)
         capacity *= 2;
     if (capacity > slots_.size())
         grow(capacity);
 }
 
-void NqSymbol::PortIndex::add(std::string_view name, bool bit, NqPort* port) {
+NqPort* NqSymbol::PortIndex::add(std::string_view name, bool bit, std::unique_ptr<NqPort> port) {
     assert(port != nullptr && find(name, bit) == nullptr && "each name and kind once");
-    if (2 * (count_ + 1) > slots_.size())
+    if (2 * (ports_.size() + 1) > slots_.size())
         grow(slots_.empty() ? 16 : 2 * slots_.size());
-    std::uint64_t tag = hashOf(name, bit);
+    std::uint32_t tag = hashOf(name, bit);
     if (port->name().str() != name) {
-        oddKeys_.emplace(port, std::string(name));
+        oddKeys_.emplace(port.get(), std::string(name));
         tag |= kOddKey;
     }
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = (tag & ~(kBit | kOddKey)) & mask;
-    while (slots_[i].port != nullptr)
+    std::size_t i = tag & kHashMask & mask;
+    while (slots_[i].port != 0)
         i = (i + 1) & mask;
-    slots_[i] = Slot{tag, port};
-    ++count_;
+    ports_.push_back(std::move(port));
+    slots_[i] = Slot{tag, static_cast<std::uint32_t>(ports_.size())};
+    return ports_.back().get();
 }
 
 void NqSymbol::reserveInterfacePorts(std::size_t n) {
-    interfacePorts_.reserve(interfacePorts_.size() + n);
-    ports_.reserve(interfacePorts_.size() + n);
+    ports_.reserve(n);
 }
 
 void NqSymbol::accept(NqDbObjectVisitor& visitor) {

@@ -54,43 +54,43 @@ class NqSymbol : public NqDbObject {
     void addObject(NqDbObject* object);
 
   private:
-    /// The interface ports by name and kind: a flat table with open
-    /// addressing, at most half full, whose slots hold a port and its name's
-    /// hash. The key text is the port's own name; only a key that is not
-    /// (a bit asked for as D<07> is named D<7>) is kept beside the table.
+    /// The interface ports, owned in creation order (so that they are freed
+    /// in the order they were made), and found by name and kind through a
+    /// flat table with open addressing, at most half full, whose slots hold
+    /// a port's number and part of its name's hash: 8 bytes a slot, where a
+    /// pointer and the whole hash took 16 (half a megabyte for a symbol of
+    /// 30,000 pins). The key text is the port's own name; only a key that is
+    /// not (a bit asked for as D<07> is named D<7>) is kept beside the table.
     /// A node-based map took a node with a copy of the name per port, and
     /// its look-ups were 3.5 to 5 % of a large symbol's conversion, most of
-    /// it waiting for the nodes.
+    /// it waiting for the nodes. A scalar port and a bit may share a name
+    /// text; the kind tells them apart.
     class PortIndex {
       public:
         NqPort* find(std::string_view name, bool bit) const;
-        /// Adds port under name and kind, which must not be there yet.
-        void add(std::string_view name, bool bit, NqPort* port);
-        /// Makes room for n ports in all.
+        /// Takes port, which must not be there yet under name and kind.
+        NqPort* add(std::string_view name, bool bit, std::unique_ptr<NqPort> port);
+        /// Makes room for n ports more.
         void reserve(std::size_t n);
 
       private:
         struct Slot {
-            std::uint64_t tag = 0; // the hash with the kind and the key flag in its top bits
-            NqPort* port = nullptr;
+            std::uint32_t tag = 0;  // the hash with the kind and the key flag in its top bits
+            std::uint32_t port = 0; // 1 + the port's number, 0 for an empty slot
         };
-        static constexpr std::uint64_t kBit = std::uint64_t{1} << 63;
-        static constexpr std::uint64_t kOddKey = std::uint64_t{1} << 62;
-        static constexpr std::uint64_t kHashMask = kOddKey - 1;
-        static std::uint64_t hashOf(std::string_view name, bool bit);
+        static constexpr std::uint32_t kBit = std::uint32_t{1} << 31;
+        static constexpr std::uint32_t kOddKey = std::uint32_t{1} << 30;
+        static constexpr std::uint32_t kHashMask = kOddKey - 1;
+        static std::uint32_t hashOf(std::string_view name, bool bit);
         std::string_view keyOf(const Slot& slot) const;
         void grow(std::size_t capacity);
 
+        std::vector<std::unique_ptr<NqPort>> ports_;
         std::vector<Slot> slots_; // empty, or a power of two long
-        std::size_t count_ = 0;
         std::unordered_map<const NqPort*, std::string> oddKeys_;
     };
 
     std::unique_ptr<NqDisplayAttrSymbol> displayAttr_;
-    // The interface ports in creation order (owned), so that they are freed
-    // in the order they were made. A scalar port and a bit may share a name
-    // text; the index tells them apart by kind.
-    std::vector<std::unique_ptr<NqPort>> interfacePorts_;
     PortIndex ports_;
     bool indexedBitNaming_ = true;
     int blockType_ = kNoBlockType;

@@ -213,6 +213,58 @@ TEST(NqPortNames, PinKeepsItsLayoutAndPinType) {
     EXPECT_EQ(addPin(dmpi, "C", &empty)->getPinTypeCode(), NqPinTypeNone);
 }
 
+// The file's pin type text is given back as it was set, whether it is one
+// of the common types or not, through any sequence of changes.
+TEST(NqPortNames, FilePinTypeKeepsItsText) {
+    NqPort port("A");
+    EXPECT_EQ(port.getFilePinType().str(), "");
+    const char* const texts[] = {"IN", "in", "OUTPUT", "MY_TYPE", "IN ",
+                                 "I",  "",   "TRI",    nullptr,   "Z"};
+    for (const char* text : texts) {
+        port.setFilePinType(text);
+        EXPECT_EQ(port.getFilePinType().str(), text != nullptr ? text : "");
+    }
+    NqPort other("B");
+    other.setFilePinType("IN");
+    port.setFilePinType("IN");
+    EXPECT_EQ(other.getFilePinType().str(), "IN");
+}
+
+TEST(NqPortNames, SourceLineAndShownFlagAreKeptApart) {
+    const struct {
+        int line;
+        bool displayed;
+        int expectedLine;
+    } cases[] = {{0, true, 0},
+                 {1, false, 1},
+                 {2147483647, false, 2147483647},
+                 {-5, true, 0},
+                 {-2147483647 - 1, false, 0},
+                 {12345, true, 12345}};
+    for (const auto& c : cases) {
+        NqPort port("A");
+        port.setDisplayed(c.displayed);
+        port.setSourceLine(c.line);
+        EXPECT_EQ(port.getSourceLine(), c.expectedLine) << c.line;
+        EXPECT_EQ(port.isDisplayed(false), c.displayed) << c.line;
+        port.setDisplayed(!c.displayed);
+        EXPECT_EQ(port.getSourceLine(), c.expectedLine) << c.line;
+    }
+}
+
+TEST(NqPortNames, BitSuffixIsMadeWhenSet) {
+    NqPortVectorBit bit("D", 3);
+    EXPECT_FALSE(bit.hasBitSuffix());
+    EXPECT_EQ(bit.getBitSuffix()->str(), "");
+    EXPECT_FALSE(bit.hasBitSuffix());
+    bit.setBitSuffix("3");
+    EXPECT_TRUE(bit.hasBitSuffix());
+    bit.getBitSuffix()->append("A");
+    EXPECT_EQ(bit.getBitSuffix()->str(), "3A");
+    bit.setBitSuffix("");
+    EXPECT_FALSE(bit.hasBitSuffix());
+}
+
 TEST(NqPortNames, PinPropertiesBelongToThePort) {
     NqSymbol symbol;
     NqLibDMPI dmpi(&symbol);
