@@ -11,6 +11,7 @@
 #include "Batch.h"
 
 #include "BatchRun.h"
+#include "BriefLock.h"
 #include "FolderWalk.h"
 #include "Gallery.h"
 #include "KicadConverter.h"
@@ -210,7 +211,7 @@ struct Job {
     std::mutex gateMutex;
     std::condition_variable gate;
 
-    std::mutex mutex; // guards the members below and the calls of events
+    BriefLock mutex; // guards the members below and the calls of events
     BatchSummary counts;
     std::size_t finished = 0;            // candidate files done, written or not
     std::set<fs::path> checkedFolders;   // output folders made and found sound
@@ -267,7 +268,7 @@ bool prepareOutput(Job& job, const fs::path& out, std::string& error) {
     fs::path parent = out.parent_path();
     bool checked = false;
     {
-        std::lock_guard<std::mutex> lock(job.mutex);
+        std::lock_guard<BriefLock> lock(job.mutex);
         checked = job.checkedFolders.count(parent) > 0;
     }
     if (!checked && !prepareFolder(job, parent, error)) {
@@ -310,7 +311,7 @@ bool prepareFolder(Job& job, const fs::path& parent, std::string& error) {
         error = "output folder " + parent.string() + " would lie inside the input folder";
         return false;
     }
-    std::lock_guard<std::mutex> lock(job.mutex);
+    std::lock_guard<BriefLock> lock(job.mutex);
     job.checkedFolders.insert(parent);
     return true;
 }
@@ -510,7 +511,7 @@ void cleanUp(Job& job) {
             continue;
         }
         if (job.events.note) {
-            std::lock_guard<std::mutex> lock(job.mutex);
+            std::lock_guard<BriefLock> lock(job.mutex);
             for (std::size_t f = 0; f < count; ++f) {
                 for (const std::string& name : job.removed[f]) {
                     job.events.note(
@@ -662,7 +663,7 @@ void work(Job& job) {
             // Said per file, so that no file is left out without a word.
             const bool unreadable = test.kind == FileKind::Unreadable;
             awaitCleanUp(job);
-            std::lock_guard<std::mutex> lock(job.mutex);
+            std::lock_guard<BriefLock> lock(job.mutex);
             ++(unreadable                         ? job.counts.failed
                : test.kind == FileKind::Schematic ? job.counts.schematics
                                                   : job.counts.skipped);
@@ -702,7 +703,7 @@ void work(Job& job) {
             const fs::path relPath(rel);
             item.output = relativeText(job.kicad->libraryOf(relPath));
             job.kicad->add(relPath, inputPath, std::move(item), std::move(kicadSymbol));
-            std::lock_guard<std::mutex> lock(job.mutex);
+            std::lock_guard<BriefLock> lock(job.mutex);
             ++job.counts.read;
             job.stepLocked();
             continue;
@@ -726,7 +727,7 @@ void work(Job& job) {
         item.failed = !ok;
         item.error = error;
 
-        std::lock_guard<std::mutex> lock(job.mutex);
+        std::lock_guard<BriefLock> lock(job.mutex);
         ++job.counts.read;
         job.counts.written += ok ? 1 : 0;
         job.counts.failed += ok ? 0 : 1;
@@ -780,7 +781,7 @@ void writeKicadLibraries(Job& job) {
                 }
             }
         }
-        std::lock_guard<std::mutex> lock(job.mutex);
+        std::lock_guard<BriefLock> lock(job.mutex);
         for (KicadFolders::Entry& entry : entries) {
             BatchItem& item = entry.item;
             job.counts.written += item.failed ? 0 : 1;

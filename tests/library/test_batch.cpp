@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -218,6 +220,49 @@ TEST(BatchRun, CountsAndOutputsDoNotDependOnTheThreads) {
     EXPECT_EQ(many.summary.written, Library::kRead);
     EXPECT_EQ(many.summary.warned, 1u);
     EXPECT_EQ(readFile(library.out / "g2/s2/sym2.1.json"), before);
+}
+
+// The caller's events come one at a time from many threads, also when one of
+// them takes long enough that the others stop spinning and sleep meanwhile,
+// and none is lost: one step per candidate file, one item per symbol file.
+TEST(BatchRun, EventsNeverOverlapEvenWhenOneIsSlow) {
+    setDefaultSettings();
+    TempDir temp;
+    Library library(temp.path());
+    BatchOptions options;
+    options.inputDir = library.lib.string();
+    options.outputDir = library.out.string();
+    options.jobs = 8;
+    std::atomic<int> inside{0};
+    int overlaps = 0;
+    std::size_t items = 0;
+    std::size_t steps = 0;
+    std::size_t candidates = 0;
+    // Counted by whoever is inside, so a second one inside at once shows.
+    auto enter = [&] {
+        if (inside.fetch_add(1) != 0) {
+            ++overlaps;
+        }
+    };
+    BatchEvents events;
+    events.started = [&](std::size_t files) { candidates = files; };
+    events.item = [&](const BatchItem&) {
+        enter();
+        if (++items % 16 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        inside.fetch_sub(1);
+    };
+    events.step = [&] {
+        enter();
+        ++steps;
+        inside.fetch_sub(1);
+    };
+    BatchResult result = runBatch(options, events);
+    EXPECT_FALSE(result.failed(false));
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(items, Library::kRead);
+    EXPECT_EQ(steps, candidates);
 }
 
 // The threads clear the output folders of what a killed run left while

@@ -6,7 +6,7 @@
 namespace tarvex::cli {
 
 Progress::Progress(std::FILE* out, std::size_t total, bool bar)
-    : out_(out), total_(total), bar_(bar) {}
+    : out_(out), total_(total), wanted_(bar), bar_(bar) {}
 
 Progress::~Progress() {
     finish();
@@ -55,6 +55,11 @@ void Progress::print(const std::string& text) {
 }
 
 void Progress::step() {
+    // Without a bar nothing is counted, so that the threads of a quiet run
+    // do not pass this lock between them for every file.
+    if (!wanted_) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
     if (!bar_) {

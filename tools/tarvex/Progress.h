@@ -44,6 +44,7 @@ class Progress {
     std::FILE* out_;
     std::size_t total_;
     std::size_t done_ = 0;
+    const bool wanted_; // a bar was asked for: without one, steps cost nothing
     bool bar_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
