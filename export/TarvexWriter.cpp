@@ -995,7 +995,7 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
     auto* property = static_cast<NqProperty*>(parent);
     UxTreeNode* owner = property->getParent();
 
-    if (property->getLength() == 0 || property->getName()->getLength() == 0) {
+    if (property->getLength() == 0 || property->name().str().empty()) {
         return getStatus();
     }
     char letter = 'U';
@@ -1015,7 +1015,7 @@ UxStatus* TarvexWriter::visitStartNqDisplayAttrProperty(NqDisplayAttrProperty* a
         letter = 'A';
     }
 
-    std::string_view name = property->getName()->str();
+    std::string_view name = property->name().str();
     std::string_view value = property->value().str();
     // A declaration the import rewrote goes back in the form its file had.
     if (property->fileFormHolds()) {
@@ -1067,7 +1067,9 @@ bool TarvexWriter::getPortName(NqDbObject* owner, UxString* out) {
     if (owner == nullptr) {
         return false;
     }
-    UxString name(*owner->getName());
+    // name() reads the name; getName would give a shared name a string of
+    // its own, for every pin of the symbol.
+    UxString name(owner->name());
     const char* suffix = NqStrategyPort::getNorvoWriteAssertionStr()->getChar();
     const UxString* ownerClass = owner->getClassName();
 

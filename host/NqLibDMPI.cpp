@@ -175,6 +175,16 @@ PinName parsePinName(const std::string& name) {
 
 } // namespace
 
+// A pin named as its interface port shares the port's name text.
+NqPortReference* NqLibDMPI::newReference(const std::string& name, NqPort* target) const {
+    const UxString* shared = symbol_->sharedPortName(target, name);
+    if (shared == nullptr)
+        return new NqPortReference(name.c_str(), target);
+    auto* reference = new NqPortReference(nullptr, target);
+    reference->shareName(shared);
+    return reference;
+}
+
 NqPort* NqLibDMPI::addSymbolPort(const char* name, bool /*unused1*/, bool /*unused2*/,
                                  bool /*unused3*/, int hotX, int hotY, int /*hotX2*/, int /*hotY2*/,
                                  int nameX, int nameY, bool /*unused4*/, bool /*unused5*/,
@@ -190,13 +200,11 @@ NqPort* NqLibDMPI::addSymbolPort(const char* name, bool /*unused1*/, bool /*unus
         port = new NqPortBundled(parsed.base.c_str(), parsed.left, parsed.right);
         break;
     case PinName::Bit:
-        port = new NqPortReference(
-            full.c_str(),
-            symbol_->getInterfacePort(full.c_str(), parsed.base.c_str(), parsed.left));
+        port = newReference(
+            full, symbol_->getInterfacePort(full.c_str(), parsed.base.c_str(), parsed.left));
         break;
     case PinName::Scalar:
-        port =
-            new NqPortReference(full.c_str(), symbol_->getInterfacePort(full.c_str(), nullptr, -1));
+        port = newReference(full, symbol_->getInterfacePort(full.c_str(), nullptr, -1));
         break;
     }
     port->setDisplayAttrSymbolPort(

@@ -8,6 +8,8 @@
 #include "UxArray.h"
 #include "UxTypes.h"
 
+#include <string>
+
 class NqShape; // the host's shape library; importers pass null
 
 /// Creates objects in a symbol. Each add operation creates one object, hands it
@@ -66,6 +68,7 @@ class NqLibDMPI {
 
   private:
     NqDbObject* ownerOf(const void* owner) const;
+    NqPortReference* newReference(const std::string& name, NqPort* target) const;
     NqDbObject* ownerOf(UxObject* owner) const;
     NqSymbol* symbol_;
 };

@@ -14,9 +14,13 @@ NqSymbol::NqSymbol(const char* name)
     displayAttr_->setParent(this);
 }
 
-// Pins refer to interface ports but never touch them while being destroyed,
-// so the order in which the two go does not matter.
-NqSymbol::~NqSymbol() = default;
+// The children (pins among them) go first, while the name texts that pins
+// share with the interface ports are still there; then the interface ports,
+// then the texts.
+NqSymbol::~NqSymbol() {
+    while (getChildCount() > 0)
+        deleteChild(static_cast<UxTreeNode*>(children().items().front()));
+}
 
 NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index) {
     const std::string_view key = name != nullptr ? name : "";
@@ -29,7 +33,20 @@ NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index
     else
         port = std::make_unique<NqPort>(name != nullptr ? name : "");
     port->setParent(this);
+    // The name moves into a text of the symbol's, for the pins to share; a
+    // common name is a shared text already.
+    if (port->sharedNameText() == nullptr && !port->name().str().empty()) {
+        portNames_.emplace_back(std::move(port->getName()->str()));
+        port->shareName(&portNames_.back());
+    }
     return ports_.add(key, wantBit, std::move(port));
+}
+
+const UxString* NqSymbol::sharedPortName(const NqPort* port, std::string_view name) const {
+    if (port == nullptr || port->getParent() != this)
+        return nullptr;
+    const UxString* text = port->sharedNameText();
+    return text != nullptr && text->str() == name ? text : nullptr;
 }
 
 std::uint32_t NqSymbol::PortIndex::hashOf(std::string_view name, bool bit) {

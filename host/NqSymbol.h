@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,11 @@ class NqSymbol : public NqDbObject {
     /// (base, index) when index >= 0, else a scalar port. A name that exists
     /// with the other kind gets a port of its own kind all the same.
     NqPort* getInterfacePort(const char* name, const char* base, int index);
+    /// The text of name that the interface ports share with the pins that
+    /// refer to them, kept as long as the symbol: the interface port's
+    /// name, while it is that text. Null when port is not an interface port
+    /// of this symbol sharing such a text.
+    const UxString* sharedPortName(const NqPort* port, std::string_view name) const;
     /// Makes room for n interface ports more, so that a builder that knows
     /// how many pins are coming spares the growing.
     void reserveInterfacePorts(std::size_t n);
@@ -91,6 +97,11 @@ class NqSymbol : public NqDbObject {
     };
 
     std::unique_ptr<NqDisplayAttrSymbol> displayAttr_;
+    // The names of the interface ports, which the pins that refer to them
+    // share: a string each where a pin and its port had one apiece (56
+    // bytes a pin). Declared before the ports, so that it goes after them;
+    // the pins go first of all (see the destructor).
+    std::deque<UxString> portNames_;
     PortIndex ports_;
     bool indexedBitNaming_ = true;
     int blockType_ = kNoBlockType;

@@ -94,6 +94,18 @@ const UxString& UxTreeNode::name() const {
     return name != nullptr ? *name : none;
 }
 
+void UxTreeNode::shareName(const UxString* text) {
+    UxString* shared = text != nullptr ? tagged(const_cast<UxString*>(text)) : nullptr;
+    UxString* old = name_.exchange(shared, std::memory_order_acq_rel);
+    if (!isShared(old))
+        delete old;
+}
+
+const UxString* UxTreeNode::sharedNameText() const {
+    UxString* name = name_.load(std::memory_order_acquire);
+    return isShared(name) ? untagged(name) : nullptr;
+}
+
 UxTreeNode::Extra& UxTreeNode::extra() const {
     return *uxMakeOnce(extra_, [] { return std::make_unique<Extra>(); });
 }

@@ -30,6 +30,13 @@ class UxTreeNode : public UxObject {
     /// common names ("PIN_TEXT", "$PN") shares one text with every other
     /// until getName hands out a string that may be changed.
     const UxString& name() const;
+    /// Names the node with text, which the node shares and does not own:
+    /// text must outlive the node. getName still hands out a string of the
+    /// node's own, so the text is never changed through the node.
+    void shareName(const UxString* text);
+    /// The text that the node's name shares (a common name, or the text
+    /// given to shareName), or null while the node has a string of its own.
+    const UxString* sharedNameText() const;
     /// The node's value text; never null, owned by the node.
     UxString* getNodeValue() const;
     void setNodeValue(const char* value);

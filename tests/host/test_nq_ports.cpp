@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,34 @@ TEST(NqPortNames, PinKeepsItsLayoutAndPinType) {
     EXPECT_EQ(untyped->getPinTypeCode(), NqPinTypeNone);
     UxString empty;
     EXPECT_EQ(addPin(dmpi, "C", &empty)->getPinTypeCode(), NqPinTypeNone);
+}
+
+// A pin and its interface port show one name; changing either's leaves the
+// other's as it was, and a symbol whose pins outlive a renamed port goes
+// cleanly.
+TEST(NqPortNames, PinAndInterfacePortNamesStayApart) {
+    for (const char* name : {"CLK", "D<1>", "D<07>", "PIN_TEXT", "A_LONG_PIN_NAME_PAST_SSO"}) {
+        SCOPED_TRACE(name);
+        auto symbol = std::make_unique<NqSymbol>();
+        NqLibDMPI dmpi(symbol.get());
+        auto* pin = static_cast<NqPortReference*>(addPin(dmpi, name));
+        auto* again = static_cast<NqPortReference*>(addPin(dmpi, name));
+        NqPort* port = pin->getReferencedPort();
+        ASSERT_EQ(again->getReferencedPort(), port);
+        EXPECT_EQ(pin->name().str(), name);
+        const std::string portName = port->name().str();
+
+        pin->getName()->append("_X");
+        EXPECT_EQ(pin->name().str(), std::string(name) + "_X");
+        EXPECT_EQ(port->name().str(), portName);
+        EXPECT_EQ(again->name().str(), name);
+        port->setName("RENAMED");
+        EXPECT_EQ(again->name().str(), name);
+        again->setName("OTHER");
+        EXPECT_EQ(port->name().str(), "RENAMED");
+        addPin(dmpi, name); // a pin made after the rename
+        symbol.reset();
+    }
 }
 
 // The file's pin type text is given back as it was set, whether it is one
