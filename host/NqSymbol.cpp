@@ -27,18 +27,23 @@ NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index
     const bool wantBit = index >= 0;
     if (NqPort* found = ports_.find(key, wantBit))
         return found;
+    // The name is a text of the symbol's, for the pins to share; a bit's
+    // name, which the bit makes itself, moves there.
     std::unique_ptr<NqPort> port;
-    if (wantBit)
+    if (wantBit) {
         port = std::make_unique<NqPortVectorBit>(base != nullptr ? base : "", index);
-    else
-        port = std::make_unique<NqPort>(name != nullptr ? name : "");
-    port->setParent(this);
-    // The name moves into a text of the symbol's, for the pins to share; a
-    // common name is a shared text already.
-    if (port->sharedNameText() == nullptr && !port->name().str().empty()) {
-        portNames_.emplace_back(std::move(port->getName()->str()));
-        port->shareName(&portNames_.back());
+        if (!port->name().str().empty()) {
+            portNames_.emplace_back(std::move(port->getName()->str()));
+            port->shareName(&portNames_.back());
+        }
+    } else {
+        port = std::make_unique<NqPort>(nullptr);
+        if (!key.empty()) {
+            portNames_.emplace_back(key);
+            port->shareName(&portNames_.back());
+        }
     }
+    port->setParent(this);
     return ports_.add(key, wantBit, std::move(port));
 }
 
