@@ -16,6 +16,8 @@ UX_DEFINE_CLASS(NqDisplayAttrSymbolPort, NqDisplayAttr)
 
 // Every pin has one; 224 bytes is an allocation class, the next is 256.
 static_assert(sizeof(void*) != 8 || sizeof(NqDisplayAttrSymbolPort) <= 224);
+// Every pin's label and number have one; 80 bytes is a class, the next 96.
+static_assert(sizeof(void*) != 8 || sizeof(NqDisplayAttrProperty) <= 80);
 
 namespace {
 

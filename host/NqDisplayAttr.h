@@ -61,7 +61,10 @@ class NqDisplayAttrProperty : public NqDisplayAttr {
     mutable UxRotation rotation_;
     mutable UxJustification justification_;
     mutable NqPropVisibility visibility_;
-    mutable UxColor color_;
+    // The flag goes into the padding at the end of the colour, which puts
+    // the attribute into the 80-byte allocation class instead of the 96-byte
+    // one: every pin has two or three of them.
+    [[no_unique_address]] mutable UxColor color_;
     bool parameter_;
     int anchorOffset_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "UxObject.h"
 #include "UxString.h"
 
+#include <cstdint>
+
 /// Code domains. DomainFile is the domain of a symbol file's integer codes
 /// (colour, width, rotation, justification, visibility); the host's own
 /// domain DomainHost serves pin-type texts, DomainNormal the normalised pin names.
@@ -24,7 +26,7 @@ enum Domain : int {
 /// used as, and are deleted as that class.
 class UxTypeValue {
   public:
-    UxTypeValue(Domain domain, int id) : domain_(domain), id_(id) {}
+    UxTypeValue(Domain domain, int id) : id_(id), domain_(static_cast<std::uint8_t>(domain)) {}
 
     UxString* getClassName() const;
     bool isKindOf(const char* name) const;
@@ -33,11 +35,14 @@ class UxTypeValue {
     /// them, so the id reads the same whichever domain the caller asks in.
     int getTypeId(Domain /*domain*/) const { return id_; }
     int getTypeId(int domain) const { return getTypeId(static_cast<Domain>(domain)); }
-    Domain getDomain() const { return domain_; }
+    Domain getDomain() const { return static_cast<Domain>(domain_); }
 
   private:
-    Domain domain_;
     int id_;
+    // One of the few codes of Domain, in a byte, last: a holder may put a
+    // small field of its own into the padding after it (see
+    // NqDisplayAttrProperty).
+    std::uint8_t domain_;
 };
 
 /// Declares the class answers of a type value (see UxTypeValue).

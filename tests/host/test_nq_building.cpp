@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -157,6 +158,51 @@ TEST(NqDisplayAttr, SettersAdoptAndNullResets) {
     EXPECT_TRUE(box.hasBoundingBox());
     EXPECT_EQ((std::vector<int>{out.getLeft(), out.getTop(), out.getRight(), out.getBottom()}),
               (std::vector<int>{1, 60, 100, 0}));
+}
+
+// Fields lie close together in an attribute (one in the padding of another):
+// changing one, by a setter or through the pointer a getter gives, leaves
+// every other as it was.
+TEST(NqDisplayAttr, ChangingOneValueKeepsTheOthers) {
+    const struct {
+        const char* what;
+        void (*change)(NqDisplayAttrProperty&);
+    } changes[] = {
+        {"setColor", [](NqDisplayAttrProperty& a) { a.setColor(new UxColor(DomainFile, -1)); }},
+        {"assign colour",
+         [](NqDisplayAttrProperty& a) { *a.getColor() = UxColor(DomainHost, -1); }},
+        {"null colour", [](NqDisplayAttrProperty& a) { a.setColor(nullptr); }},
+        {"assign visibility",
+         [](NqDisplayAttrProperty& a) {
+             *a.getPropVisibility() = NqPropVisibility(DomainHost, -1);
+         }},
+        {"setParameter", [](NqDisplayAttrProperty& a) { a.setParameter(!a.isParameter()); }},
+        {"setAnchorOffset", [](NqDisplayAttrProperty& a) { a.setAnchorOffset(-1); }},
+    };
+    for (bool parameter : {false, true}) {
+        for (const auto& c : changes) {
+            SCOPED_TRACE(std::string(c.what) + (parameter ? " (parameter)" : ""));
+            UxColor color(DomainNormal, 12);
+            NqDisplayAttrProperty attr(1, 2, 3, 4, 5, 6, parameter, &color);
+            attr.setAnchorOffset(-7);
+            c.change(attr);
+            const std::string what = c.what;
+            EXPECT_EQ(attr.isParameter(), what == "setParameter" ? !parameter : parameter);
+            EXPECT_EQ(attr.getAnchorOffset(), what == "setAnchorOffset" ? -1 : -7);
+            const bool colourChanged =
+                what.find("colour") != std::string::npos || what == "setColor";
+            if (!colourChanged) {
+                EXPECT_EQ(attr.getColor()->getTypeId(DomainFile), 12);
+                EXPECT_EQ(attr.getColor()->getDomain(), DomainNormal);
+            }
+            if (what != "assign visibility") {
+                EXPECT_EQ(attr.getPropVisibility()->getTypeId(DomainFile), 6);
+            }
+            EXPECT_EQ(attr.getJustification()->getTypeId(DomainFile), 5);
+            EXPECT_EQ(attr.getRotation()->getTypeId(DomainFile), 4);
+            EXPECT_EQ(attr.getCharHeight(), 3);
+        }
+    }
 }
 
 TEST(NqSymbol, OwnsItsDisplayAttribute) {
