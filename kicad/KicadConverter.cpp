@@ -689,7 +689,7 @@ void Converter::addPort(const NqPort& port) {
 
     NqProperty* pinText = nullptr;
     port.getProperty("PIN_TEXT", pinText);
-    UxString hostName(port.getName()->str());
+    UxString hostName(port.name().str());
     bool lowAsserted = NqStrategyPort::isLowAsserted(&hostName) ||
                        (shape && shape->getLineStyleName().compare("Line-Dot") == 0);
     bool clock = port.getPinTypeCode() == NqPinTypeClk;

@@ -1079,7 +1079,7 @@ void SvgPainter::paintProperty(const NqProperty& property, const char* cssClass)
         paintAttribute(form->name.str(), form->value.str(), *display, cssClass);
         return;
     }
-    const std::string& name = property.getName()->str();
+    const std::string& name = property.name().str();
     paintAttribute(name == "$PN" ? std::string_view("#") : std::string_view(name),
                    property.value().str(), *display, cssClass);
 }
@@ -1107,7 +1107,7 @@ void SvgPainter::paintAttribute(std::string_view name, std::string_view value,
 /// whether the pin is low-asserted; the name then comes without its marks
 /// (the host's backslash, the label's "*"), since the bar over it says so.
 std::string pinLabel(const NqPort& port, const NqProperty* pinText, bool& lowAsserted) {
-    const UxString* host = port.getName();
+    const UxString* host = &port.name();
     lowAsserted = NqStrategyPort::isLowAsserted(host);
     std::string name;
     if (pinText) {
@@ -1237,7 +1237,7 @@ void SvgPainter::paintPort(const NqPort& port) {
         if (!property || property == pinText) {
             continue;
         }
-        bool isNumber = property->getName()->compare("$PN") == 0;
+        bool isNumber = property->name().compare("$PN") == 0;
         if (isNumber && !property->getDisplayAttr()) {
             // A number without a place of its own stands where a written file
             // puts it: at the label, a little larger, turned with the pin.
