@@ -12,6 +12,9 @@ NqSymbol::NqSymbol(const char* name)
     : NqDbObject(name != nullptr ? name : ""),
       displayAttr_(std::make_unique<NqDisplayAttrSymbol>()) {
     displayAttr_->setParent(this);
+    // Most children of a symbol are graphics and pins, among which its few
+    // properties would be looked for; the list is kept from the start.
+    getPropertyList();
 }
 
 // The children (pins among them) go first, while the name texts that pins
