@@ -32,22 +32,23 @@ NqPort* NqSymbol::getInterfacePort(const char* name, const char* base, int index
         return found;
     // The name is a text of the symbol's, for the pins to share; a bit's
     // name, which the bit makes itself, moves there.
-    std::unique_ptr<NqPort> port;
+    NqPort* port = nullptr;
     if (wantBit) {
-        port = std::make_unique<NqPortVectorBit>(base != nullptr ? base : "", index);
+        port = ports_.makeBit(base != nullptr ? base : "", index);
         if (!port->name().str().empty()) {
             portNames_.emplace_back(std::move(port->getName()->str()));
             port->shareName(&portNames_.back());
         }
     } else {
-        port = std::make_unique<NqPort>(nullptr);
+        port = ports_.makeScalar();
         if (!key.empty()) {
             portNames_.emplace_back(key);
             port->shareName(&portNames_.back());
         }
     }
     port->setParent(this);
-    return ports_.add(key, wantBit, std::move(port));
+    ports_.add(key, wantBit);
+    return port;
 }
 
 const UxString* NqSymbol::sharedPortName(const NqPort* port, std::string_view name) const {
@@ -62,8 +63,14 @@ std::uint32_t NqSymbol::PortIndex::hashOf(std::string_view name, bool bit) {
     return bit ? hash | kBit : hash;
 }
 
+const NqPort* NqSymbol::PortIndex::portOf(const Slot& slot) const {
+    if ((slot.tag & kBit) != 0)
+        return &bits_[slot.port - 1];
+    return &scalars_[slot.port - 1];
+}
+
 std::string_view NqSymbol::PortIndex::keyOf(const Slot& slot) const {
-    const NqPort* port = ports_[slot.port - 1].get();
+    const NqPort* port = portOf(slot);
     if ((slot.tag & kOddKey) != 0)
         return oddKeys_.at(port);
     return port->name().str();
@@ -79,7 +86,7 @@ NqPort* NqSymbol::PortIndex::find(std::string_view name, bool bit) const {
         if (slot.port == 0)
             return nullptr;
         if ((slot.tag & ~kOddKey) == want && keyOf(slot) == name)
-            return ports_[slot.port - 1].get();
+            return const_cast<NqPort*>(portOf(slot));
     }
 }
 
@@ -98,8 +105,7 @@ void NqSymbol::PortIndex::grow(std::size_t capacity) {
 }
 
 void NqSymbol::PortIndex::reserve(std::size_t n) {
-    const std::size_t total = ports_.size() + n;
-    ports_.reserve(total);
+    const std::size_t total = scalars_.size() + bits_.size() + n;
     std::size_t capacity = 16;
     while (capacity < 2 * total)
         capacity *= 2;
@@ -107,22 +113,23 @@ void NqSymbol::PortIndex::reserve(std::size_t n) {
         grow(capacity);
 }
 
-NqPort* NqSymbol::PortIndex::add(std::string_view name, bool bit, std::unique_ptr<NqPort> port) {
-    assert(port != nullptr && find(name, bit) == nullptr && "each name and kind once");
-    if (2 * (ports_.size() + 1) > slots_.size())
+void NqSymbol::PortIndex::add(std::string_view name, bool bit) {
+    assert(find(name, bit) == nullptr && "each name and kind once");
+    const NqPort* port = bit ? &bits_.back() : &scalars_.back();
+    const std::size_t count = scalars_.size() + bits_.size();
+    if (2 * count > slots_.size())
         grow(slots_.empty() ? 16 : 2 * slots_.size());
     std::uint32_t tag = hashOf(name, bit);
     if (port->name().str() != name) {
-        oddKeys_.emplace(port.get(), std::string(name));
+        oddKeys_.emplace(port, std::string(name));
         tag |= kOddKey;
     }
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = tag & kHashMask & mask;
     while (slots_[i].port != 0)
         i = (i + 1) & mask;
-    ports_.push_back(std::move(port));
-    slots_[i] = Slot{tag, static_cast<std::uint32_t>(ports_.size())};
-    return ports_.back().get();
+    const std::size_t number = bit ? bits_.size() : scalars_.size();
+    slots_[i] = Slot{tag, static_cast<std::uint32_t>(number)};
 }
 
 void NqSymbol::reserveInterfacePorts(std::size_t n) {

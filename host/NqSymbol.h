@@ -60,38 +60,45 @@ class NqSymbol : public NqDbObject {
     void addObject(NqDbObject* object);
 
   private:
-    /// The interface ports, owned in creation order (so that they are freed
-    /// in the order they were made), and found by name and kind through a
-    /// flat table with open addressing, at most half full, whose slots hold
-    /// a port's number and part of its name's hash: 8 bytes a slot, where a
-    /// pointer and the whole hash took 16 (half a megabyte for a symbol of
-    /// 30,000 pins). The key text is the port's own name; only a key that is
-    /// not (a bit asked for as D<07> is named D<7>) is kept beside the table.
-    /// A node-based map took a node with a copy of the name per port, and
-    /// its look-ups were 3.5 to 5 % of a large symbol's conversion, most of
-    /// it waiting for the nodes. A scalar port and a bit may share a name
-    /// text; the kind tells them apart.
+    /// The interface ports, kept side by side in creation order (scalar
+    /// ports and bits apart), and found by name and kind through a flat
+    /// table with open addressing, at most half full, whose slots hold a
+    /// port's kind and number and part of its name's hash: 8 bytes a slot,
+    /// where a pointer and the whole hash took 16 (half a megabyte for a
+    /// symbol of 30,000 pins), and no allocation and pointer of its own per
+    /// port. The key text is the port's own name; only a key that is not (a
+    /// bit asked for as D<07> is named D<7>) is kept beside the table. A
+    /// node-based map took a node with a copy of the name per port, and its
+    /// look-ups were 3.5 to 5 % of a large symbol's conversion, most of it
+    /// waiting for the nodes. A scalar port and a bit may share a name text;
+    /// the kind tells them apart.
     class PortIndex {
       public:
         NqPort* find(std::string_view name, bool bit) const;
-        /// Takes port, which must not be there yet under name and kind.
-        NqPort* add(std::string_view name, bool bit, std::unique_ptr<NqPort> port);
-        /// Makes room for n ports more.
+        /// A new scalar port without a name, or a new bit; index them with add.
+        NqPort* makeScalar() { return &scalars_.emplace_back(nullptr); }
+        NqPort* makeBit(const char* base, int index) { return &bits_.emplace_back(base, index); }
+        /// Indexes the port of that kind made last under name, which must
+        /// not be there yet.
+        void add(std::string_view name, bool bit);
+        /// Makes room in the table for n ports more.
         void reserve(std::size_t n);
 
       private:
         struct Slot {
             std::uint32_t tag = 0;  // the hash with the kind and the key flag in its top bits
-            std::uint32_t port = 0; // 1 + the port's number, 0 for an empty slot
+            std::uint32_t port = 0; // 1 + the port's number among its kind, 0 for an empty slot
         };
         static constexpr std::uint32_t kBit = std::uint32_t{1} << 31;
         static constexpr std::uint32_t kOddKey = std::uint32_t{1} << 30;
         static constexpr std::uint32_t kHashMask = kOddKey - 1;
         static std::uint32_t hashOf(std::string_view name, bool bit);
+        const NqPort* portOf(const Slot& slot) const;
         std::string_view keyOf(const Slot& slot) const;
         void grow(std::size_t capacity);
 
-        std::vector<std::unique_ptr<NqPort>> ports_;
+        std::deque<NqPort> scalars_;
+        std::deque<NqPortVectorBit> bits_;
         std::vector<Slot> slots_; // empty, or a power of two long
         std::unordered_map<const NqPort*, std::string> oddKeys_;
     };
