@@ -6,8 +6,11 @@
 // runs left and takes files from a shared atomic index. Each file is
 // imported, converted and written by the thread that took it, with objects
 // of its own, and nothing of it is kept once it is written, so memory per
-// thread follows the largest file. The settings tree and the pin-number
-// table are loaded before the threads start and only read while they run.
+// thread follows the largest file. Its report goes to the caller through
+// whichever thread is telling the caller something at the time, so that no
+// thread waits for another's report (see Job::report). The settings tree
+// and the pin-number table are loaded before the threads start and only
+// read while they run.
 #include "Batch.h"
 
 #include "BatchRun.h"
@@ -167,6 +170,21 @@ struct Folder {
 /// A candidate file: its path, its folder and its name in it.
 using Entry = WalkFile;
 
+/// What a thread tells the caller about a candidate file once it is done
+/// with it: a report (an item or a note) or none, and what the file adds to
+/// the counts. Each file has one, which also counts as its step.
+struct Report {
+    std::optional<BatchItem> item;
+    std::optional<BatchNote> note;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    std::size_t failed = 0;
+    std::size_t warned = 0;
+    std::size_t skipped = 0;
+    std::size_t schematics = 0;
+    Report* next = nullptr; // in Job::pending
+};
+
 /// Everything the threads share.
 struct Job {
     Job(const BatchOptions& optionsIn, const BatchEvents& eventsIn, const UxTableEx* pinTableIn,
@@ -180,10 +198,71 @@ struct Job {
         if (outFd >= 0) {
             ::close(outFd);
         }
+        for (Report* r = pending.exchange(nullptr); r != nullptr;) {
+            delete std::exchange(r, r->next); // left by an exception in the caller's events
+        }
     }
 
-    /// Counts a file done and tells the caller; mutex must be held.
-    void stepLocked() {
+    /// Hands the report of a file to the caller: now, when no other thread
+    /// is telling the caller something, else through the thread that is,
+    /// which passes on every report that waits before it stops. So no
+    /// thread ever waits for another to finish its report, and the caller
+    /// still hears of one thing at a time.
+    void report(std::unique_ptr<Report> done) {
+        Report* r = done.release();
+        r->next = pending.load(std::memory_order_relaxed);
+        while (!pending.compare_exchange_weak(r->next, r, std::memory_order_seq_cst,
+                                              std::memory_order_relaxed)) {
+        }
+        deliverPending();
+    }
+
+    /// Passes on the reports that wait, unless another thread does so now.
+    /// One that finds another at it leaves its report to that thread, which
+    /// looks again once it has stopped (both sides in one total order: one
+    /// of them sees the other).
+    void deliverPending() {
+        while (pending.load(std::memory_order_seq_cst) != nullptr &&
+               !delivering.exchange(true, std::memory_order_seq_cst)) {
+            struct Done {
+                std::atomic<bool>& flag;
+                ~Done() { flag.store(false, std::memory_order_seq_cst); }
+            } done{delivering};
+            // Newest first as pushed: turned round, they go out in the order they came.
+            Report* list = pending.exchange(nullptr, std::memory_order_seq_cst);
+            struct Chain {
+                Report* first = nullptr;
+                ~Chain() { // what an exception in the caller's events left
+                    while (first != nullptr) {
+                        delete std::exchange(first, first->next);
+                    }
+                }
+            } ordered;
+            while (list != nullptr) {
+                Report* r = std::exchange(list, list->next);
+                r->next = std::exchange(ordered.first, r);
+            }
+            while (ordered.first != nullptr) {
+                std::unique_ptr<Report> r(std::exchange(ordered.first, ordered.first->next));
+                deliver(*r);
+            }
+        }
+    }
+
+    /// Counts a file and tells the caller; only one thread at a time.
+    void deliver(Report& r) {
+        counts.read += r.read;
+        counts.written += r.written;
+        counts.failed += r.failed;
+        counts.warned += r.warned;
+        counts.skipped += r.skipped;
+        counts.schematics += r.schematics;
+        if (r.note && events.note) {
+            events.note(*r.note);
+        }
+        if (r.item && events.item) {
+            events.item(*r.item);
+        }
         ++finished;
         if (events.step) {
             events.step();
@@ -211,7 +290,13 @@ struct Job {
     std::mutex gateMutex;
     std::condition_variable gate;
 
-    BriefLock mutex; // guards the members below and the calls of events
+    // The files' reports that wait to be passed on, newest first, and
+    // whether a thread passes them on now. While the threads work, only
+    // that thread calls the events and changes counts and finished.
+    std::atomic<Report*> pending{nullptr};
+    std::atomic<bool> delivering{false};
+
+    BriefLock mutex; // guards the members below and the clean-up's notes
     BatchSummary counts;
     std::size_t finished = 0;            // candidate files done, written or not
     std::set<fs::path> checkedFolders;   // output folders made and found sound
@@ -662,15 +747,13 @@ void work(Job& job) {
             buffer.trim();
             // Said per file, so that no file is left out without a word.
             const bool unreadable = test.kind == FileKind::Unreadable;
+            auto report = std::make_unique<Report>();
+            ++(unreadable                         ? report->failed
+               : test.kind == FileKind::Schematic ? report->schematics
+                                                  : report->skipped);
+            report->note = BatchNote{inputPath, test.reason, unreadable, !unreadable};
             awaitCleanUp(job);
-            std::lock_guard<BriefLock> lock(job.mutex);
-            ++(unreadable                         ? job.counts.failed
-               : test.kind == FileKind::Schematic ? job.counts.schematics
-                                                  : job.counts.skipped);
-            if (job.events.note) {
-                job.events.note({inputPath, test.reason, unreadable, !unreadable});
-            }
-            job.stepLocked();
+            job.report(std::move(report));
             continue;
         }
 
@@ -703,9 +786,9 @@ void work(Job& job) {
             const fs::path relPath(rel);
             item.output = relativeText(job.kicad->libraryOf(relPath));
             job.kicad->add(relPath, inputPath, std::move(item), std::move(kicadSymbol));
-            std::lock_guard<BriefLock> lock(job.mutex);
-            ++job.counts.read;
-            job.stepLocked();
+            auto report = std::make_unique<Report>();
+            report->read = 1;
+            job.report(std::move(report));
             continue;
         }
         if (ok) {
@@ -727,15 +810,13 @@ void work(Job& job) {
         item.failed = !ok;
         item.error = error;
 
-        std::lock_guard<BriefLock> lock(job.mutex);
-        ++job.counts.read;
-        job.counts.written += ok ? 1 : 0;
-        job.counts.failed += ok ? 0 : 1;
-        job.counts.warned += item.warnings > 0 ? 1 : 0;
-        if (job.events.item) {
-            job.events.item(item);
-        }
-        job.stepLocked();
+        auto report = std::make_unique<Report>();
+        report->read = 1;
+        report->written = ok ? 1 : 0;
+        report->failed = ok ? 0 : 1;
+        report->warned = item.warnings > 0 ? 1 : 0;
+        report->item = std::move(item);
+        job.report(std::move(report));
     }
 }
 
@@ -977,6 +1058,7 @@ BatchResult runBatch(const BatchOptions& options, const BatchEvents& events) {
     cleanUp(job);
     work(job);
     crew.join();
+    job.deliverPending(); // each thread passed on its own; nothing should be left
     // A library of part of a folder would replace one that holds all of it.
     if (job.kicad && !stopRequested(options)) {
         writeKicadLibraries(job);

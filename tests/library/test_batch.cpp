@@ -223,8 +223,8 @@ TEST(BatchRun, CountsAndOutputsDoNotDependOnTheThreads) {
 }
 
 // The caller's events come one at a time from many threads, also when one of
-// them takes long enough that the others stop spinning and sleep meanwhile,
-// and none is lost: one step per candidate file, one item per symbol file.
+// them takes long and the other threads' reports pile up meanwhile, and none
+// is lost: one step per candidate file, one item per symbol file.
 TEST(BatchRun, EventsNeverOverlapEvenWhenOneIsSlow) {
     setDefaultSettings();
     TempDir temp;
