@@ -183,8 +183,8 @@ class NqArc : public NqGraphic, public NqGraphicAttributes {
     bool threePoint_;
     // An arc keeps only the form it was made in; a three-point arc works out
     // its centre and angles when asked (only writers and pictures ask, once
-    // each). Both forms side by side took 120 bytes an arc, one takes 88,
-    // which puts arcs and circles into the allocation class of 96 bytes.
+    // each). Both forms side by side made an arc 120 bytes, one makes it 96,
+    // an allocation class lower.
     union {
         Centred centre_;
         ThreePoints points_;

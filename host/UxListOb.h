@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <vector>
 
 class UxListOb;
 
@@ -103,7 +102,9 @@ class UxListItems {
 /// becomes empty. A linked node of its own per element took 24 bytes and an
 /// allocation each (a model has hundreds of thousands), and freeing them one
 /// by one was much of a large symbol's teardown. Adding at the end is
-/// amortised constant time, at the head or in the middle linear.
+/// amortised constant time, at the head or in the middle linear. A list of
+/// up to two places keeps them in itself and allocates nothing; a list
+/// holds at most 2^30 - 1 elements.
 class UxListOb : public UxObject, private UxListItems {
   public:
     using Iterator = UxListIterator;
@@ -142,8 +143,8 @@ class UxListOb : public UxObject, private UxListItems {
     /// Removes the head without deleting it, even from an owning list, and
     /// returns it; null when the list is empty.
     UxObject* detachHead();
-    int getSize() const { return static_cast<int>(size_); }
-    bool ownsElements() const { return owns_ != 0; }
+    int getSize() const { return static_cast<int>(count()); }
+    bool ownsElements() const { return (meta_ & kOwns) != 0; }
 
     /// Starts a walk from the head; pos null means the list's own cursor.
     void initPosition(UxPosition* pos);
@@ -172,7 +173,9 @@ class UxListOb : public UxObject, private UxListItems {
     std::size_t append(UxObject* obj);
     /// The first element at index i or after it, or the end.
     std::size_t liveFrom(std::size_t i) const {
-        while (i < slots_.size() && slots_[i] == hole())
+        const std::size_t n = used();
+        UxObject* const* slots = data();
+        while (i < n && slots[i] == hole())
             ++i;
         return i;
     }
@@ -188,27 +191,63 @@ class UxListOb : public UxObject, private UxListItems {
     /// or ended after the last.
     std::uint32_t after(std::size_t index) const {
         const std::size_t next = liveFrom(index + 1);
-        return next >= slots_.size() ? UxPosition::kEnded : static_cast<std::uint32_t>(next);
+        return next >= used() ? UxPosition::kEnded : static_cast<std::uint32_t>(next);
     }
-    /// Forgets the holes once the list is empty.
-    void dropHolesWhenEmpty();
 
-    std::vector<UxObject*> slots_;
-    // No element stands before first_ (all holes), so that taking the head
-    // again and again goes on in constant time.
-    std::uint32_t first_ = 0;
+    // Storage. Most lists of a symbol (the properties of a port, its
+    // children, a pin's attributes) hold one or two elements: up to two
+    // places lie in the list itself ("near"); more go to a block of their
+    // own ("far"), whose first word holds first(). A list is 32 bytes
+    // instead of 48 bytes and an array; a large symbol has about 90,000
+    // lists of one or two.
+    static constexpr std::size_t kNear = 2;
+    static constexpr std::uint32_t kFar = 1, kOwns = 2;
+    bool isFar() const { return (meta_ & kFar) != 0; }
+    /// Places in use, holes included.
+    std::size_t used() const { return isFar() ? far_.used : (meta_ >> 2) & 3; }
+    UxObject* const* data() const { return isFar() ? far_.block + 1 : near_; }
+    UxObject** data() { return isFar() ? far_.block + 1 : near_; }
+    std::uint32_t count() const { return isFar() ? meta_ >> 2 : (meta_ >> 4) & 3; }
+    void setCount(std::uint32_t n);
+    void setUsed(std::size_t n);
+    // No element stands before first (all holes), so that taking the head
+    // again and again goes on in constant time; a near list looks from 0.
+    std::size_t first() const;
+    void setFirst(std::size_t first);
+    std::uint32_t cursor() const;
+    void setCursor(std::uint32_t cursor);
+    /// Whether every place is used: far lists have 2^k - 1 places (k > 1).
+    bool full() const {
+        const std::size_t n = used();
+        return isFar() ? (n & (n + 1)) == 0 : n == kNear;
+    }
+    /// Moves the places to a block of twice as many and one more.
+    void grow();
+    /// Gives up every place (the block too) without touching the elements.
+    void clearPlaces();
+
+    struct Far {
+        UxObject** block; // block[0] holds first(), block[1...] the places
+        std::uint32_t used;
+        // What the own cursor gives next, moved along by insertions before
+        // it; ended before initPosition(nullptr) and after removeAll, so
+        // that such a walk gives nothing.
+        std::uint32_t cursor;
+    };
+    union {
+        UxObject* near_[kNear];
+        Far far_;
+    };
     // Insertions before the end so far; they shift the elements after them.
     std::uint32_t shifts_ = 0;
-    // What the own cursor gives next, moved along by insertions before it;
-    // ended before initPosition(nullptr) and after removeAll, so that such a
-    // walk gives nothing.
-    std::uint32_t cursor_ = UxPosition::kEnded;
-    std::uint32_t size_ : 31 = 0;
-    std::uint32_t owns_ : 1 = 1;
+    // Bit 0: far; bit 1: owns. Far: the element count in bits 2 to 31.
+    // Near: places used in bits 2-3, elements in 4-5, the own cursor in 6-7
+    // (3 for ended).
+    std::uint32_t meta_;
 };
 
 inline UxObject* const& UxListIterator::operator*() const {
-    return list_->slots_[index_];
+    return list_->data()[index_];
 }
 
 inline UxListIterator& UxListIterator::operator++() {
@@ -219,7 +258,7 @@ inline UxListIterator& UxListIterator::operator++() {
 inline UxListIterator& UxListIterator::operator--() {
     do
         --index_;
-    while (list_->slots_[index_] == UxListOb::hole());
+    while (list_->data()[index_] == UxListOb::hole());
     return *this;
 }
 
@@ -229,14 +268,14 @@ inline const UxListOb& UxListItems::list() const {
 
 inline UxListIterator UxListItems::begin() const {
     const UxListOb& l = list();
-    return UxListIterator(&l, l.liveFrom(l.first_));
+    return UxListIterator(&l, l.liveFrom(l.first()));
 }
 
 inline UxListIterator UxListItems::end() const {
     const UxListOb& l = list();
-    return UxListIterator(&l, l.slots_.size());
+    return UxListIterator(&l, l.used());
 }
 
 inline std::size_t UxListItems::size() const {
-    return list().size_;
+    return list().count();
 }

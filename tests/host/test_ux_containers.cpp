@@ -214,6 +214,120 @@ TEST(UxListObTest, WalksSurviveChangesBetweenSteps) {
     EXPECT_EQ(Counted::alive, 0);
 }
 
+// A list of one or two elements keeps them in itself and moves them to a
+// block of their own with the third: walks that are under way when that
+// happens go on as in a long list.
+TEST(UxListObTest, WalksOfShortListsSurviveGrowing) {
+    struct Case {
+        const char* what;
+        int size; // elements before the walk starts
+        void (*change)(UxListOb& list, const std::vector<Counted*>& elements);
+        std::vector<int> rest; // what the walk gives after the first element
+    };
+    const Case cases[] = {
+        // The walk has given the last element: it is over.
+        {"one element, one appended",
+         1,
+         [](UxListOb& l, const std::vector<Counted*>&) { l.add(new Counted(1)); },
+         {}},
+        {"two, one appended",
+         2,
+         [](UxListOb& l, const std::vector<Counted*>&) { l.add(new Counted(2)); },
+         {1, 2}},
+        {"two, one inserted at the head",
+         2,
+         [](UxListOb& l, const std::vector<Counted*>&) { l.addHead(new Counted(-1)); },
+         {1}},
+        {"two, one inserted before the next",
+         2,
+         [](UxListOb& l, const std::vector<Counted*>&) { l.insertAt(1, new Counted(-2)); },
+         {1}},
+        {"two, the next removed, two appended",
+         2,
+         [](UxListOb& l, const std::vector<Counted*>& e) {
+             l.remove(e[1]);
+             l.add(new Counted(2));
+             l.add(new Counted(3));
+         },
+         {2, 3}},
+    };
+    for (const Case& c : cases) {
+        for (bool ownCursor : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (ownCursor ? ", own cursor" : ", position"));
+            UxListOb list(true);
+            std::vector<Counted*> elements;
+            for (int i = 0; i < c.size; ++i) {
+                elements.push_back(new Counted(i));
+                list.add(elements.back());
+            }
+            UxPosition pos;
+            UxPosition* p = ownCursor ? nullptr : &pos;
+            list.initPosition(p);
+            ASSERT_EQ(list.getNext(p), elements[0]);
+            c.change(list, elements);
+            std::vector<int> rest;
+            while (UxObject* obj = list.getNext(p))
+                rest.push_back(static_cast<Counted*>(obj)->id);
+            EXPECT_EQ(rest, c.rest);
+        }
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+// Growing and shrinking across the sizes where the elements move between
+// the list and a block of their own keeps them in order, and a list that
+// has become empty starts afresh.
+TEST(UxListObTest, OrderHoldsAcrossEveryShortSize) {
+    {
+        UxListOb list(true);
+        std::vector<Counted*> model;
+        auto check = [&] {
+            std::vector<int> want;
+            for (Counted* c : model)
+                want.push_back(c->id);
+            EXPECT_EQ(walk(list, nullptr), want);
+            EXPECT_EQ(list.getSize(), static_cast<int>(model.size()));
+            EXPECT_EQ(list.getHead(), model.empty() ? nullptr : model.front());
+            EXPECT_EQ(list.getTail(), model.empty() ? nullptr : model.back());
+        };
+        int next = 0;
+        for (int round = 0; round < 3; ++round) {
+            for (int n = 0; n < 9; ++n) {
+                auto* c = new Counted(next++);
+                // Alternately at the end, the head and the middle.
+                if (n % 3 == 0) {
+                    list.add(c);
+                    model.push_back(c);
+                } else if (n % 3 == 1) {
+                    list.addHead(c);
+                    model.insert(model.begin(), c);
+                } else {
+                    const int at = static_cast<int>(model.size() / 2);
+                    list.insertAt(at, c);
+                    model.insert(model.begin() + at, c);
+                }
+                check();
+            }
+            // Take every other one from the middle outwards, then the rest
+            // from the head.
+            while (model.size() > 4) {
+                Counted* gone = model[model.size() / 2];
+                EXPECT_TRUE(list.remove(gone));
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(model.size() / 2));
+                check();
+            }
+            while (!model.empty()) {
+                UxObject* head = list.detachHead();
+                EXPECT_EQ(head, model.front());
+                delete head;
+                model.erase(model.begin());
+                check();
+            }
+        }
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
 TEST(UxListObTest, PlacesRemoveTheirElementAfterInsertionsAndReuse) {
     {
         UxListOb list(true);
