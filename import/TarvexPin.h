@@ -30,6 +30,11 @@ class TarvexPinProp : public UxObject {
     int visibility;
     /// Justification code.
     int justification;
+    /// How far y was lowered from the file's y (the size for rotation 0, else 0).
+    /// Kept here, in what would be padding before the text: the record is
+    /// 80 bytes, an allocation class below the 88 it took with the offset
+    /// and the record's line at its end.
+    int anchorOffset = 0;
     /// The attribute as written: name=value.
     UxString text;
     /// Location of the attribute text.
@@ -39,10 +44,6 @@ class TarvexPinProp : public UxObject {
     int size;
     /// Colour code; a following "Q" record changes it.
     int color;
-    /// How far y was lowered from the file's y (the size for rotation 0, else 0).
-    int anchorOffset = 0;
-    /// The file line of the "A" record, for messages about it.
-    int line = 0;
 };
 
 /// One pin ("P" record) with its label ("L") and attributes ("A"), waiting for
@@ -89,6 +90,11 @@ class TarvexPin : public UxObject {
     UxString name;
     /// Colour code of the pin text.
     int color = 2;
+    /// The file line of the pin's first "PINTYPE" attribute, for the message
+    /// about a pin type the table does not list; 0 while it has none. Only
+    /// that attribute's line is ever reported, so the pin keeps it (in what
+    /// would be padding) rather than every attribute record its own.
+    int pinTypeLine = 0;
     /// The attribute records in file order; owned.
     std::unique_ptr<UxListOb> pinProps;
     /// Set once a label record has filled the label fields.

@@ -97,6 +97,11 @@ bool sameNoCase(std::string_view bytes, std::string_view word) {
     return true;
 }
 
+/// Whether an attribute's text names the pin type, told by the name alone.
+bool isPinTypeAttribute(std::string_view text) {
+    return sameNoCase(attributeNameOf(text), "PINTYPE");
+}
+
 bool isDecimal(char c) {
     return c >= '0' && c <= '9';
 }
@@ -627,7 +632,9 @@ void TarvexToDM::processPinProp(int x, int y, int size, int rotation, int justif
     auto* prop = new TarvexPinProp(rotation, visibility, justification, textOf(text), x, hostY,
                                    size, propColor);
     prop->anchorOffset = anchorOffsetOf(y, hostY);
-    prop->line = lineNumber;
+    // The end record takes the first "PINTYPE" attribute for the pin type.
+    if (currentPin->pinTypeLine == 0 && isPinTypeAttribute(prop->text.str()))
+        currentPin->pinTypeLine = lineNumber;
     currentPin->pinProps->add(prop);
     lastObject = prop;
 }
@@ -778,7 +785,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
     while (UxObject* item = props.getNext(nullptr)) {
         auto* prop = static_cast<TarvexPinProp*>(item);
         // Told by the name alone; only the pin type is split into its parts here.
-        if (sameNoCase(attributeNameOf(prop->text.str()), "PINTYPE")) {
+        if (isPinTypeAttribute(prop->text.str())) {
             getPropNameValue(&prop->text, &attrName, &attrValue);
             filePinType = attrValue;
             // Blanks around the type (PINTYPE = IN) are not part of it.
@@ -789,7 +796,7 @@ void TarvexToDM::assemblePin(TarvexPin& pin, const VectorBases& bases) {
                 prop->x, prop->y, prop->size, prop->rotation, prop->justification, prop->visibility,
                 false, &color);
             pinTypeDisplay->setAnchorOffset(prop->anchorOffset);
-            pinTypeLine = prop->line;
+            pinTypeLine = pin.pinTypeLine;
             if (lastObject == prop)
                 lastObject = nullptr;
             props.remove(prop);

@@ -227,6 +227,19 @@ TEST(ImportPinsTest, PinTypesTranslationsAndMessage319) {
               "249 " + fixture("pintypes.1") + "|10|WEIRD @10\n319 IN @13\n");
 }
 
+TEST(ImportPinsTest, AnUnlistedPinTypeIsReportedWithTheLineOfTheFirstPinTypeAttribute) {
+    ScopedSettings settings(standardSettings());
+    // The pin type is the pin's second attribute, spelt in lower case, and
+    // a second one follows (a property like any other).
+    TempFile file("V 51\nP 1 0 10 20 10 0 2 0\nL 25 10 8 0 1 0 1 0 A1\nA 25 10 8 1 1 1 #=3\n"
+                  "A 25 10 8 1 1 0 pintype=ODD\nA 25 10 8 1 1 0 PINTYPE=OTHER\nE\n");
+    ImportRun run(file.path());
+    EXPECT_EQ(dumpMessages(run.status), "249 " + file.path() + "|5|ODD @5\n");
+    const std::string dump = dumpSymbol(*run.symbol);
+    EXPECT_NE(dump.find("port A1 scalar type=ODD "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  prop PINTYPE=OTHER "), std::string::npos) << dump;
+}
+
 TEST(ImportPinsTest, NoConnectWhoseTranslationIsNotNCIsReported) {
     const char* pinTypes = "PropertyFile/PackagePinType/Translation/ViewLogic";
     ScopedSettings settings(SettingsBuilder().translation(pinTypes, "NOCONN", {"NC"}));
