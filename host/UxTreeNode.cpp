@@ -41,8 +41,11 @@ UxTreeNode::~UxTreeNode() {
     UxString* name = name_.load(std::memory_order_relaxed);
     if (!isShared(name))
         delete name;
-    std::unique_ptr<Extra> more(extra_.load(std::memory_order_relaxed));
-    if (more == nullptr || more->children.getSize() == 0)
+    const std::uintptr_t extra = extra_.load(std::memory_order_relaxed);
+    std::unique_ptr<Extra> more(fullOf(extra));
+    std::unique_ptr<UxListOb> bare((extra & kChildrenOnly) != 0 ? childrenOf(extra) : nullptr);
+    UxListOb* mine = childrenOf(extra);
+    if (mine == nullptr || mine->getSize() == 0)
         return;
     // Deleting with an explicit stack instead of recursively keeps the call
     // stack flat for a tree of any depth (settings come from files). Subtrees
@@ -53,9 +56,10 @@ UxTreeNode::~UxTreeNode() {
     std::vector<UxTreeNode*> path;
     UxTreeNode* node = this;
     for (;;) {
-        Extra* below = node == this ? more.get() : node->extra_.load(std::memory_order_relaxed);
-        if (auto* child = below != nullptr ? static_cast<UxTreeNode*>(below->children.detachHead())
-                                           : nullptr) {
+        UxListOb* below =
+            node == this ? mine : childrenOf(node->extra_.load(std::memory_order_relaxed));
+        if (auto* child =
+                below != nullptr ? static_cast<UxTreeNode*>(below->detachHead()) : nullptr) {
             path.push_back(node);
             node = child;
             continue;
@@ -107,7 +111,35 @@ const UxString* UxTreeNode::sharedNameText() const {
 }
 
 UxTreeNode::Extra& UxTreeNode::extra() const {
-    return *uxMakeOnce(extra_, [] { return std::make_unique<Extra>(); });
+    std::uintptr_t seen = extra_.load(std::memory_order_acquire);
+    for (;;) {
+        if (Extra* more = fullOf(seen))
+            return *more;
+        // The child list the node has already moves into the extra part as
+        // it is: walks that hold it go on.
+        auto fresh = std::make_unique<Extra>();
+        fresh->children.store(childrenOf(seen), std::memory_order_relaxed);
+        if (extra_.compare_exchange_strong(seen, reinterpret_cast<std::uintptr_t>(fresh.get()),
+                                           std::memory_order_acq_rel))
+            return *fresh.release();
+        // Another thread changed it first; its list is not this one's to delete.
+        fresh->children.store(nullptr, std::memory_order_relaxed);
+    }
+}
+
+UxListOb& UxTreeNode::makeChildren() {
+    std::uintptr_t seen = extra_.load(std::memory_order_acquire);
+    for (;;) {
+        if ((seen & kChildrenOnly) != 0)
+            return *childrenOf(seen);
+        if (Extra* more = fullOf(seen))
+            return *uxMakeOnce(more->children, [] { return std::make_unique<UxListOb>(true); });
+        auto fresh = std::make_unique<UxListOb>(true);
+        if (extra_.compare_exchange_strong(
+                seen, reinterpret_cast<std::uintptr_t>(fresh.get()) | kChildrenOnly,
+                std::memory_order_acq_rel))
+            return *fresh.release();
+    }
 }
 
 UxString* UxTreeNode::getNodeValue() const {

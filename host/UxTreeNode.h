@@ -77,28 +77,48 @@ class UxTreeNode : public UxObject {
     /// (NqDbObject its properties), beside the children: made on first use,
     /// the slot is null before. The node does not delete the list.
     std::atomic<UxListOb*>* sideListSlot() const {
-        Extra* more = extra_.load(std::memory_order_acquire);
+        Extra* more = fullOf(extra_.load(std::memory_order_acquire));
         return more != nullptr ? &more->properties : nullptr;
     }
     std::atomic<UxListOb*>& makeSideListSlot() const { return extra().properties; }
 
   private:
-    /// What few nodes of a symbol have: children and a value.
+    /// What few nodes of a symbol have: a value or a side list, beside their
+    /// children.
     struct Extra {
-        UxListOb children{true};
+        std::atomic<UxListOb*> children{nullptr}; // owned
         std::atomic<UxString*> value{nullptr};
         // Kept here for NqDbObject, whose properties are children too.
         std::atomic<UxListOb*> properties{nullptr};
-        ~Extra() { delete value.load(std::memory_order_relaxed); }
+        ~Extra() {
+            delete children.load(std::memory_order_relaxed);
+            delete value.load(std::memory_order_relaxed);
+        }
     };
-    /// The extra part, made on first use.
+    /// extra_ with this bit set points to a bare child list: the node has
+    /// children and nothing else of the extra part.
+    static constexpr std::uintptr_t kChildrenOnly = 1;
+    static Extra* fullOf(std::uintptr_t more) {
+        return (more & kChildrenOnly) == 0 ? reinterpret_cast<Extra*>(more) : nullptr;
+    }
+    static UxListOb* childrenOf(std::uintptr_t more) {
+        if ((more & kChildrenOnly) != 0)
+            return reinterpret_cast<UxListOb*>(more & ~kChildrenOnly);
+        return more != 0 ? reinterpret_cast<Extra*>(more)->children.load(std::memory_order_acquire)
+                         : nullptr;
+    }
+    /// The extra part, made on first use; a child list made before stays.
     Extra& extra() const;
     /// The child list, made with the first child.
-    UxListOb& ownChildren() { return extra().children; }
+    UxListOb& ownChildren() {
+        UxListOb* list = childrenOf(extra_.load(std::memory_order_acquire));
+        return list != nullptr ? *list : makeChildren();
+    }
+    UxListOb& makeChildren();
     /// The child list, or the shared empty list while there is none.
     UxListOb& childList() const {
-        Extra* more = extra_.load(std::memory_order_acquire);
-        return more != nullptr ? more->children : UxListOb::emptyList();
+        UxListOb* list = childrenOf(extra_.load(std::memory_order_acquire));
+        return list != nullptr ? *list : UxListOb::emptyList();
     }
     /// The name's bytes, without making a string for a node that has none.
     std::string_view nameBytes() const {
@@ -124,12 +144,14 @@ class UxTreeNode : public UxObject {
     mutable std::atomic<UxString*> name_{nullptr};
     UxTreeNode* parent_ = nullptr;
     // Most nodes of a symbol (graphics, display attributes, properties) have
-    // neither children nor a value, so both are made together on first use;
-    // atomic, because settings nodes are read from several threads. A node
-    // without them is 8 bytes smaller than with a list pointer and a value
-    // pointer of its own, which puts the commonest objects of a symbol
-    // (properties, their display attributes, lines, pins) into a smaller
-    // allocation class: the large bench symbol's import peaked at 15.0 times
-    // the input with two pointers, at 14.2 with this.
-    mutable std::atomic<Extra*> extra_{nullptr};
+    // neither children nor a value, so both are made on first use; atomic,
+    // because settings nodes are read from several threads. A node without
+    // them is 8 bytes smaller than with a list pointer and a value pointer
+    // of its own, which puts the commonest objects of a symbol (properties,
+    // their display attributes, lines, pins) into a smaller allocation
+    // class: the large bench symbol's import peaked at 15.0 times the input
+    // with two pointers, at 14.2 with this. A node with children alone (a
+    // pin) points to its child list (kChildrenOnly): 32 bytes, where the
+    // whole extra part with the list in it took 48.
+    mutable std::atomic<std::uintptr_t> extra_{0};
 };

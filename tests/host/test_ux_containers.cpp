@@ -551,6 +551,41 @@ TEST(UxTreeNodeTest, CommonNamesAreSharedUntilChanged) {
     EXPECT_EQ(UxTreeNode().name().str(), "");
 }
 
+// A node with children alone keeps just its child list; a value or a side
+// list added later joins it without moving it, so that a walk under way
+// goes on, and in the other order the children join the value.
+TEST(UxTreeNodeTest, ChildrenAndValueInEitherOrder) {
+    for (bool valueFirst : {false, true}) {
+        SCOPED_TRACE(valueFirst ? "value first" : "children first");
+        UxTreeNode root("root");
+        if (valueFirst)
+            root.setNodeValue("v");
+        auto* a = new UxTreeNode("a");
+        auto* a2 = new UxTreeNode("a2");
+        root.addChild(a);
+        root.addChild(a2);
+        UxPosition pos;
+        root.initChildIter(pos);
+        EXPECT_EQ(root.getNextChild(pos), a);
+        root.setNodeValue("w");
+        auto* b = new UxTreeNode("b");
+        root.addChild(b);
+        EXPECT_EQ(root.getNextChild(pos), a2);
+        EXPECT_EQ(root.getNextChild(pos), b);
+        EXPECT_EQ(root.getNextChild(pos), nullptr);
+        EXPECT_EQ(root.getNodeValue()->str(), "w");
+        EXPECT_EQ(root.getChildCount(), 3);
+        EXPECT_EQ(root.findChild("b"), b);
+        EXPECT_EQ(b->getParent(), &root);
+        EXPECT_TRUE(root.deleteChild(a));
+        EXPECT_EQ(root.getChildCount(), 2);
+        // A child that gets a value of its own after its own children.
+        b->addChild(new UxTreeNode("c"));
+        b->setNodeValue("x");
+        EXPECT_EQ(b->findChild("c")->getParent(), b);
+    }
+}
+
 TEST(UxTreeNodeTest, DeepTreeIsDestroyedWithoutDeepRecursion) {
     class Tracked : public UxTreeNode {
       public:
