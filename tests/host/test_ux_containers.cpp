@@ -159,13 +159,44 @@ TEST(UxListObTest, LongListsKeepOrderThroughRemovalsAndReuse) {
     EXPECT_EQ(Counted::alive, 0);
 }
 
+namespace {
+
+// A change made to a list of `size` elements after a walk has given its
+// first element, for a caller's position and for the list's own cursor
+// alike, and what the walk gives after it.
+using ListChange = void (*)(UxListOb& list, const std::vector<Counted*>& elements);
+
+void expectWalkAfterChange(const char* what, int size, ListChange change,
+                           const std::vector<int>& rest) {
+    for (bool ownCursor : {false, true}) {
+        SCOPED_TRACE(std::string(what) + (ownCursor ? ", own cursor" : ", position"));
+        UxListOb list(true);
+        std::vector<Counted*> elements;
+        for (int i = 0; i < size; ++i) {
+            elements.push_back(new Counted(i));
+            list.add(elements.back());
+        }
+        UxPosition pos;
+        UxPosition* p = ownCursor ? nullptr : &pos;
+        list.initPosition(p);
+        ASSERT_EQ(list.getNext(p), elements[0]);
+        change(list, elements);
+        std::vector<int> given;
+        while (UxObject* obj = list.getNext(p))
+            given.push_back(static_cast<Counted*>(obj)->id);
+        EXPECT_EQ(given, rest);
+    }
+}
+
+} // namespace
+
 // What a walk gives when the list changes under it, for a caller's position
 // and for the list's own cursor alike: the elements lie in an array, where
 // removals leave holes and insertions move the elements after them.
 TEST(UxListObTest, WalksSurviveChangesBetweenSteps) {
     struct Case {
         const char* what;
-        void (*change)(UxListOb& list, const std::vector<Counted*>& elements);
+        ListChange change;
         std::vector<int> rest; // what the walk gives after the change
     };
     const Case cases[] = {
@@ -191,26 +222,8 @@ TEST(UxListObTest, WalksSurviveChangesBetweenSteps) {
          [](UxListOb& l, const std::vector<Counted*>&) { l.add(new Counted(4)); },
          {1, 2, 3, 4}},
     };
-    for (const Case& c : cases) {
-        for (bool ownCursor : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (ownCursor ? ", own cursor" : ", position"));
-            UxListOb list(true);
-            std::vector<Counted*> elements;
-            for (int i = 0; i < 4; ++i) {
-                elements.push_back(new Counted(i));
-                list.add(elements.back());
-            }
-            UxPosition pos;
-            UxPosition* p = ownCursor ? nullptr : &pos;
-            list.initPosition(p);
-            ASSERT_EQ(list.getNext(p), elements[0]);
-            c.change(list, elements);
-            std::vector<int> rest;
-            while (UxObject* obj = list.getNext(p))
-                rest.push_back(static_cast<Counted*>(obj)->id);
-            EXPECT_EQ(rest, c.rest);
-        }
-    }
+    for (const Case& c : cases)
+        expectWalkAfterChange(c.what, 4, c.change, c.rest);
     EXPECT_EQ(Counted::alive, 0);
 }
 
@@ -221,7 +234,7 @@ TEST(UxListObTest, WalksOfShortListsSurviveGrowing) {
     struct Case {
         const char* what;
         int size; // elements before the walk starts
-        void (*change)(UxListOb& list, const std::vector<Counted*>& elements);
+        ListChange change;
         std::vector<int> rest; // what the walk gives after the first element
     };
     const Case cases[] = {
@@ -251,26 +264,8 @@ TEST(UxListObTest, WalksOfShortListsSurviveGrowing) {
          },
          {2, 3}},
     };
-    for (const Case& c : cases) {
-        for (bool ownCursor : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (ownCursor ? ", own cursor" : ", position"));
-            UxListOb list(true);
-            std::vector<Counted*> elements;
-            for (int i = 0; i < c.size; ++i) {
-                elements.push_back(new Counted(i));
-                list.add(elements.back());
-            }
-            UxPosition pos;
-            UxPosition* p = ownCursor ? nullptr : &pos;
-            list.initPosition(p);
-            ASSERT_EQ(list.getNext(p), elements[0]);
-            c.change(list, elements);
-            std::vector<int> rest;
-            while (UxObject* obj = list.getNext(p))
-                rest.push_back(static_cast<Counted*>(obj)->id);
-            EXPECT_EQ(rest, c.rest);
-        }
-    }
+    for (const Case& c : cases)
+        expectWalkAfterChange(c.what, c.size, c.change, c.rest);
     EXPECT_EQ(Counted::alive, 0);
 }
 
