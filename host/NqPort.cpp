@@ -3,6 +3,7 @@
 #include "NqDbObjectVisitor.h"
 #include "NqUtil.h"
 #include "UxMakeOnce.h"
+#include "UxSharedText.h"
 
 #include <cassert>
 #include <cstdint>
@@ -41,8 +42,6 @@ void NqPort::setDisplayAttrSymbolPort(NqDisplayAttrSymbolPort* attr) {
 
 namespace {
 
-constexpr std::uintptr_t kSharedText = 1;
-
 /// The shared text of a pin type that files write often, or null.
 const UxString* commonPinType(std::string_view text) {
     static const UxString common[] = {"IN", "I",   "OUT",   "O",      "BI",  "B",   "TRI",
@@ -57,8 +56,7 @@ const UxString* commonPinType(std::string_view text) {
 } // namespace
 
 void NqPort::dropFilePinType() {
-    if ((reinterpret_cast<std::uintptr_t>(filePinType_) & kSharedText) == 0)
-        delete filePinType_;
+    uxDropText(filePinType_);
     filePinType_ = nullptr;
 }
 
@@ -66,8 +64,7 @@ const UxString& NqPort::getFilePinType() const {
     static const UxString none;
     if (filePinType_ == nullptr)
         return none;
-    return *reinterpret_cast<const UxString*>(reinterpret_cast<std::uintptr_t>(filePinType_) &
-                                              ~kSharedText);
+    return *uxTextOf(filePinType_);
 }
 
 void NqPort::setFilePinType(const char* text) {
@@ -75,8 +72,7 @@ void NqPort::setFilePinType(const char* text) {
     if (text == nullptr || text[0] == '\0')
         return;
     if (const UxString* common = commonPinType(text))
-        filePinType_ =
-            reinterpret_cast<UxString*>(reinterpret_cast<std::uintptr_t>(common) | kSharedText);
+        filePinType_ = uxMarkShared(common);
     else
         filePinType_ = new UxString(text);
 }

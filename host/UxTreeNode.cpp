@@ -24,23 +24,19 @@ UxString* sharedName(const char* name) {
     return nullptr;
 }
 
-UxString* tagged(UxString* shared) {
-    return reinterpret_cast<UxString*>(reinterpret_cast<std::uintptr_t>(shared) | 1);
-}
-
 } // namespace
 
 UxTreeNode::UxTreeNode(const char* name) {
     if (name == nullptr || name[0] == '\0')
         return;
     UxString* shared = sharedName(name);
-    name_.store(shared != nullptr ? tagged(shared) : new UxString(name), std::memory_order_relaxed);
+    name_.store(shared != nullptr ? uxMarkShared(shared) : new UxString(name),
+                std::memory_order_relaxed);
 }
 
 UxTreeNode::~UxTreeNode() {
     UxString* name = name_.load(std::memory_order_relaxed);
-    if (!isShared(name))
-        delete name;
+    uxDropText(name);
     const std::uintptr_t extra = extra_.load(std::memory_order_relaxed);
     std::unique_ptr<Extra> more(fullOf(extra));
     std::unique_ptr<UxListOb> bare((extra & kChildrenOnly) != 0 ? childrenOf(extra) : nullptr);
@@ -81,10 +77,10 @@ void UxTreeNode::setName(const char* name) {
 
 UxString* UxTreeNode::getName() const {
     UxString* name = name_.load(std::memory_order_acquire);
-    if (name != nullptr && !isShared(name))
+    if (name != nullptr && !uxIsShared(name))
         return name;
     // The caller may change the string: a shared text becomes a copy of the node's own.
-    auto fresh = name != nullptr ? std::make_unique<UxString>(*untagged(name))
+    auto fresh = name != nullptr ? std::make_unique<UxString>(*uxTextOf(name))
                                  : std::make_unique<UxString>();
     // Another thread may have made it first; then its string is the name.
     if (name_.compare_exchange_strong(name, fresh.get(), std::memory_order_acq_rel))
@@ -94,20 +90,19 @@ UxString* UxTreeNode::getName() const {
 
 const UxString& UxTreeNode::name() const {
     static const UxString none;
-    const UxString* name = untagged(name_.load(std::memory_order_acquire));
+    const UxString* name = uxTextOf(name_.load(std::memory_order_acquire));
     return name != nullptr ? *name : none;
 }
 
 void UxTreeNode::shareName(const UxString* text) {
-    UxString* shared = text != nullptr ? tagged(const_cast<UxString*>(text)) : nullptr;
+    UxString* shared = text != nullptr ? uxMarkShared(text) : nullptr;
     UxString* old = name_.exchange(shared, std::memory_order_acq_rel);
-    if (!isShared(old))
-        delete old;
+    uxDropText(old);
 }
 
 const UxString* UxTreeNode::sharedNameText() const {
     UxString* name = name_.load(std::memory_order_acquire);
-    return isShared(name) ? untagged(name) : nullptr;
+    return uxIsShared(name) ? uxTextOf(name) : nullptr;
 }
 
 UxTreeNode::Extra& UxTreeNode::extra() const {

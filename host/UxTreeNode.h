@@ -3,6 +3,7 @@
 
 #include "UxListOb.h"
 #include "UxObject.h"
+#include "UxSharedText.h"
 #include "UxString.h"
 
 #include <atomic>
@@ -122,25 +123,16 @@ class UxTreeNode : public UxObject {
     }
     /// The name's bytes, without making a string for a node that has none.
     std::string_view nameBytes() const {
-        const UxString* name = untagged(name_.load(std::memory_order_acquire));
+        const UxString* name = uxTextOf(name_.load(std::memory_order_acquire));
         return name != nullptr ? std::string_view(name->str()) : std::string_view();
-    }
-    /// A name pointer with its low bit set stands for a shared text, which
-    /// the node does not own.
-    static bool isShared(const UxString* name) {
-        return (reinterpret_cast<std::uintptr_t>(name) & 1) != 0;
-    }
-    static UxString* untagged(UxString* name) {
-        return reinterpret_cast<UxString*>(reinterpret_cast<std::uintptr_t>(name) &
-                                           ~std::uintptr_t{1});
     }
 
     // Most objects of a symbol (graphics, display attributes) have no name,
     // so the string is made with a non-empty name or on the first getName;
     // atomic for the same reason as the value. A nameless node is 32 bytes
     // smaller, a named one 8 bytes larger. Every pin has a "PIN_TEXT" and as
-    // a rule a "$PN" property, whose names point to shared texts (tagged,
-    // see isShared): 80 bytes a pin.
+    // a rule a "$PN" property, whose names point to shared texts (marked,
+    // see UxSharedText.h): 80 bytes a pin.
     mutable std::atomic<UxString*> name_{nullptr};
     UxTreeNode* parent_ = nullptr;
     // Most nodes of a symbol (graphics, display attributes, properties) have
