@@ -3,7 +3,8 @@
 // fields) started alternately in the same run. Counters: x_floor, the median
 // time over the floor's median; rss_x, the command's peak resident memory
 // over the input's size (the process's own code and libraries included);
-// rss_MB; speedup, for folder runs, against one thread.
+// rss_MB; speedup, for folder runs on N threads, the median time of one-thread
+// runs alternating with them over theirs.
 #include "BenchInputs.h"
 #include "Measure.h"
 
@@ -153,18 +154,54 @@ void BM_CommandStartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_CommandStartUp)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+/// The library on one thread, as the other runs' reference, and on N threads.
+/// A run on N threads alternates with one on one thread (and the floor), so
+/// that both see the machine as it is at the time: its speedup is the median
+/// one-thread time over the median N-thread time of the same iterations.
 void BM_CommandConvertLibrary(benchmark::State& state) {
-    static double oneThread = 0;
     const Inputs& in = inputs();
     const int jobs = static_cast<int>(state.range(0));
-    const double seconds = measureCommand(state, in.library.bytes, {in.libraryDir.string()},
-                                          {"convert", in.libraryDir.string(), "-o",
-                                           outputFolder("lib" + std::to_string(jobs)).string(),
-                                           "-j", std::to_string(jobs), "-q"});
-    if (jobs == 1)
-        oneThread = seconds;
-    else if (oneThread > 0)
-        state.counters["speedup"] = oneThread / seconds;
+    const auto command = [&in](int threads) {
+        return std::vector<std::string>{TARVEX_BINARY,
+                                        "convert",
+                                        in.libraryDir.string(),
+                                        "-o",
+                                        outputFolder("lib" + std::to_string(threads)).string(),
+                                        "-j",
+                                        std::to_string(threads),
+                                        "-q"};
+    };
+    if (jobs == 1) {
+        const std::vector<std::string> one = command(1);
+        measureCommand(state, in.library.bytes, {in.libraryDir.string()},
+                       {one.begin() + 1, one.end()});
+        return;
+    }
+    const std::vector<std::string> floor{TARVEX_FLOOR, in.libraryDir.string()};
+    const std::vector<std::string> one = command(1), many = command(jobs);
+    // Once each untimed: the first run writes the outputs, later ones find them unchanged.
+    runProcess(floor);
+    runProcess(one);
+    std::int64_t rss = runProcess(many).maxRssBytes;
+    std::vector<double> floorTimes, oneTimes, manyTimes;
+    for (auto _ : state) {
+        floorTimes.push_back(runProcess(floor).seconds);
+        oneTimes.push_back(runProcess(one).seconds);
+        const ProcessRun run = runProcess(many);
+        manyTimes.push_back(run.seconds);
+        rss = std::max(rss, run.maxRssBytes);
+        state.SetIterationTime(run.seconds);
+    }
+    const double seconds = median(manyTimes);
+    const double floorSeconds = median(floorTimes);
+    const double oneSeconds = median(oneTimes);
+    state.SetBytesProcessed(in.library.bytes * state.iterations());
+    state.counters["x_floor"] = seconds / floorSeconds;
+    state.counters["floor_ms"] = floorSeconds * 1e3;
+    state.counters["j1_ms"] = oneSeconds * 1e3;
+    state.counters["speedup"] = oneSeconds / seconds;
+    state.counters["rss_MB"] = static_cast<double>(rss) / (1 << 20);
+    state.counters["rss_x"] = static_cast<double>(rss) / static_cast<double>(in.library.bytes);
 }
 BENCHMARK(BM_CommandConvertLibrary)
     ->ArgName("j")
@@ -173,7 +210,7 @@ BENCHMARK(BM_CommandConvertLibrary)
     ->Arg(4)
     ->Arg(8)
     ->Arg(15)
-    ->Iterations(5)
+    ->Iterations(9)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -466,15 +466,19 @@ InputRead readInput(int folder, const char* name, ReadBuffer& buffer) {
     } else {
         result.identity = {static_cast<unsigned long long>(status.st_dev),
                            static_cast<unsigned long long>(status.st_ino)};
-        // One more byte than the size, so that the read that finds the end
-        // needs no bigger buffer; a file that grew meanwhile is read on.
+        // One more byte than the size is asked for: a read that gives the
+        // size and no more has found the end, as a regular file's read
+        // stops short only there, so no second read is needed to see it.
+        // A file that grew meanwhile is read on to its end.
+        const auto size = static_cast<std::size_t>(status.st_size);
         std::size_t used = 0;
-        buffer.reserve(static_cast<std::size_t>(status.st_size) + 1, 0);
+        buffer.reserve(size + 1, 0);
         for (;;) {
             if (used == buffer.capacity()) {
                 buffer.reserve(used + 1, used);
             }
-            const ssize_t got = ::read(fd, buffer.data() + used, buffer.capacity() - used);
+            const std::size_t asked = buffer.capacity() - used;
+            const ssize_t got = ::read(fd, buffer.data() + used, asked);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
@@ -483,12 +487,12 @@ InputRead readInput(int folder, const char* name, ReadBuffer& buffer) {
                                std::string("cannot read: ") + std::strerror(errno)};
                 break;
             }
-            if (got == 0) {
+            used += static_cast<std::size_t>(got);
+            if (got == 0 || (used == size && static_cast<std::size_t>(got) < asked)) {
                 result.whole = true;
                 result.bytes = std::string_view(buffer.data(), used);
                 break;
             }
-            used += static_cast<std::size_t>(got);
             if (used > kWholeFileBytes) {
                 result.tooLarge = true;
                 break;

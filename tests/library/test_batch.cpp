@@ -222,6 +222,55 @@ TEST(BatchRun, CountsAndOutputsDoNotDependOnTheThreads) {
     EXPECT_EQ(readFile(library.out / "g2/s2/sym2.1.json"), before);
 }
 
+// One thread reads every file of a folder into the same buffer, which grows
+// for a large file and shrinks after it: each file is read whole, to its last
+// byte, whatever its size against the buffer's (64 KiB at first), and comes
+// out as a conversion of the file on its own does.
+TEST(BatchRun, ReadsEveryFileWholeWhateverItsSizeAgainstTheBuffer) {
+    setDefaultSettings();
+    TempDir temp;
+    const fs::path lib = temp.path() / "lib", out = temp.path() / "out";
+    struct Case {
+        const char* name;
+        std::size_t size;
+    } cases[] = {{"a_small.1", 0},     {"b_below.1", 65535},  {"c_at.1", 65536},
+                 {"d_above.1", 65537}, {"e_large.1", 300000}, {"f_small.1", 0}};
+    std::map<std::string, int> pinsOf;
+    for (const Case& c : cases) {
+        const int pins = c.size == 0 ? 3 : static_cast<int>(c.size / 100);
+        std::string text = symbolText(pins);
+        if (c.size > 0) {
+            // A long label before the end record brings the file to its size.
+            const std::string head = "U 10 -30 8 0 1 0 PAD=";
+            ASSERT_LT(text.size() + head.size() + 1, c.size) << c.name;
+            text.insert(text.size() - 2,
+                        head + std::string(c.size - text.size() - head.size() - 1, 'x') + "\n");
+            ASSERT_EQ(text.size(), c.size) << c.name;
+        }
+        writeFile(lib / c.name, text);
+        pinsOf[c.name] = pins;
+    }
+    BatchOptions options;
+    options.inputDir = lib.string();
+    options.outputDir = out.string();
+    options.jobs = 1;
+    std::map<std::string, BatchItem> items;
+    BatchEvents events;
+    events.item = [&items](const BatchItem& item) { items.emplace(item.input, item); };
+    BatchResult result = runBatch(options, events);
+    EXPECT_EQ(result.summary.written, std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BatchItem& item = items[c.name];
+        EXPECT_EQ(item.pins, pinsOf[c.name]);
+        EXPECT_EQ(item.warnings, 0);
+        LoadedSymbol alone;
+        std::string error;
+        ASSERT_TRUE(importSymbol((lib / c.name).string(), {}, alone, error)) << error;
+        EXPECT_EQ(readFile(out / c.name), exportSymbol(*alone.symbol, nullptr, *alone.status));
+    }
+}
+
 // The caller's events come one at a time from many threads, also when one of
 // them takes long and the other threads' reports pile up meanwhile, and none
 // is lost: one step per candidate file, one item per symbol file.
