@@ -4,7 +4,7 @@
 // time over the floor's median; rss_x, the command's peak resident memory
 // over the input's size (the process's own code and libraries included);
 // rss_MB; speedup, for folder runs on N threads, the median time of one-thread
-// runs alternating with them over theirs.
+// runs alternating with them (ref_ms) over theirs.
 #include "BenchInputs.h"
 #include "Measure.h"
 
@@ -71,18 +71,32 @@ ProcessRun runProcess(const std::vector<std::string>& argv) {
 
 /// Alternates the floor program over floorArgs with the command, reporting
 /// the command's median time, its ratio to the floor's and its peak memory.
+/// With a reference command, that runs in each iteration too, and speedup is
+/// its median time over the command's (ref_ms, its median).
 double measureCommand(benchmark::State& state, std::int64_t bytes,
                       const std::vector<std::string>& floorArgs,
-                      const std::vector<std::string>& command) {
-    std::vector<std::string> floor{TARVEX_FLOOR};
-    floor.insert(floor.end(), floorArgs.begin(), floorArgs.end());
-    std::vector<std::string> tarvex{TARVEX_BINARY};
-    tarvex.insert(tarvex.end(), command.begin(), command.end());
+                      const std::vector<std::string>& command,
+                      const std::vector<std::string>& reference = {}) {
+    const auto withBinary = [](const char* binary, const std::vector<std::string>& args) {
+        std::vector<std::string> argv{binary};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    };
+    const std::vector<std::string> floor = withBinary(TARVEX_FLOOR, floorArgs);
+    const std::vector<std::string> tarvex = withBinary(TARVEX_BINARY, command);
+    const std::vector<std::string> base = withBinary(TARVEX_BINARY, reference);
+    // Once each untimed: a first run writes the outputs, later ones find them unchanged.
     runProcess(floor);
+    if (!reference.empty()) {
+        runProcess(base);
+    }
     std::int64_t rss = runProcess(tarvex).maxRssBytes;
-    std::vector<double> floorTimes, times;
+    std::vector<double> floorTimes, baseTimes, times;
     for (auto _ : state) {
         floorTimes.push_back(runProcess(floor).seconds);
+        if (!reference.empty()) {
+            baseTimes.push_back(runProcess(base).seconds);
+        }
         const ProcessRun run = runProcess(tarvex);
         times.push_back(run.seconds);
         rss = std::max(rss, run.maxRssBytes);
@@ -95,6 +109,11 @@ double measureCommand(benchmark::State& state, std::int64_t bytes,
     state.counters["floor_ms"] = floorSeconds * 1e3;
     state.counters["rss_MB"] = static_cast<double>(rss) / (1 << 20);
     state.counters["rss_x"] = static_cast<double>(rss) / static_cast<double>(bytes);
+    if (!reference.empty()) {
+        const double baseSeconds = median(baseTimes);
+        state.counters["ref_ms"] = baseSeconds * 1e3;
+        state.counters["speedup"] = baseSeconds / seconds;
+    }
     return seconds;
 }
 
@@ -162,46 +181,14 @@ void BM_CommandConvertLibrary(benchmark::State& state) {
     const Inputs& in = inputs();
     const int jobs = static_cast<int>(state.range(0));
     const auto command = [&in](int threads) {
-        return std::vector<std::string>{TARVEX_BINARY,
-                                        "convert",
-                                        in.libraryDir.string(),
-                                        "-o",
-                                        outputFolder("lib" + std::to_string(threads)).string(),
-                                        "-j",
-                                        std::to_string(threads),
-                                        "-q"};
+        return std::vector<std::string>{
+            "convert", in.libraryDir.string(),
+            "-o",      outputFolder("lib" + std::to_string(threads)).string(),
+            "-j",      std::to_string(threads),
+            "-q"};
     };
-    if (jobs == 1) {
-        const std::vector<std::string> one = command(1);
-        measureCommand(state, in.library.bytes, {in.libraryDir.string()},
-                       {one.begin() + 1, one.end()});
-        return;
-    }
-    const std::vector<std::string> floor{TARVEX_FLOOR, in.libraryDir.string()};
-    const std::vector<std::string> one = command(1), many = command(jobs);
-    // Once each untimed: the first run writes the outputs, later ones find them unchanged.
-    runProcess(floor);
-    runProcess(one);
-    std::int64_t rss = runProcess(many).maxRssBytes;
-    std::vector<double> floorTimes, oneTimes, manyTimes;
-    for (auto _ : state) {
-        floorTimes.push_back(runProcess(floor).seconds);
-        oneTimes.push_back(runProcess(one).seconds);
-        const ProcessRun run = runProcess(many);
-        manyTimes.push_back(run.seconds);
-        rss = std::max(rss, run.maxRssBytes);
-        state.SetIterationTime(run.seconds);
-    }
-    const double seconds = median(manyTimes);
-    const double floorSeconds = median(floorTimes);
-    const double oneSeconds = median(oneTimes);
-    state.SetBytesProcessed(in.library.bytes * state.iterations());
-    state.counters["x_floor"] = seconds / floorSeconds;
-    state.counters["floor_ms"] = floorSeconds * 1e3;
-    state.counters["j1_ms"] = oneSeconds * 1e3;
-    state.counters["speedup"] = oneSeconds / seconds;
-    state.counters["rss_MB"] = static_cast<double>(rss) / (1 << 20);
-    state.counters["rss_x"] = static_cast<double>(rss) / static_cast<double>(in.library.bytes);
+    measureCommand(state, in.library.bytes, {in.libraryDir.string()}, command(jobs),
+                   jobs == 1 ? std::vector<std::string>{} : command(1));
 }
 BENCHMARK(BM_CommandConvertLibrary)
     ->ArgName("j")
