@@ -181,11 +181,10 @@ void BM_CommandConvertLibrary(benchmark::State& state) {
     const Inputs& in = inputs();
     const int jobs = static_cast<int>(state.range(0));
     const auto command = [&in](int threads) {
-        return std::vector<std::string>{
-            "convert", in.libraryDir.string(),
-            "-o",      outputFolder("lib" + std::to_string(threads)).string(),
-            "-j",      std::to_string(threads),
-            "-q"};
+        const std::string n = std::to_string(threads);
+        const std::string folder = outputFolder("lib" + n).string();
+        return std::vector<std::string>{"convert", in.libraryDir.string(), "-o", folder, "-j", n,
+                                        "-q"};
     };
     measureCommand(state, in.library.bytes, {in.libraryDir.string()}, command(jobs),
                    jobs == 1 ? std::vector<std::string>{} : command(1));
