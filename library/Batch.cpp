@@ -14,7 +14,6 @@
 #include "Batch.h"
 
 #include "BatchRun.h"
-#include "BriefLock.h"
 #include "FolderWalk.h"
 #include "Gallery.h"
 #include "KicadConverter.h"
@@ -296,7 +295,7 @@ struct Job {
     std::atomic<Report*> pending{nullptr};
     std::atomic<bool> delivering{false};
 
-    BriefLock mutex; // guards the members below and the clean-up's notes
+    std::mutex mutex; // guards the members below and the clean-up's notes; taken a few times a run
     BatchSummary counts;
     std::size_t finished = 0;            // candidate files done, written or not
     std::set<fs::path> checkedFolders;   // output folders made and found sound
@@ -353,7 +352,7 @@ bool prepareOutput(Job& job, const fs::path& out, std::string& error) {
     fs::path parent = out.parent_path();
     bool checked = false;
     {
-        std::lock_guard<BriefLock> lock(job.mutex);
+        std::lock_guard<std::mutex> lock(job.mutex);
         checked = job.checkedFolders.count(parent) > 0;
     }
     if (!checked && !prepareFolder(job, parent, error)) {
@@ -396,7 +395,7 @@ bool prepareFolder(Job& job, const fs::path& parent, std::string& error) {
         error = "output folder " + parent.string() + " would lie inside the input folder";
         return false;
     }
-    std::lock_guard<BriefLock> lock(job.mutex);
+    std::lock_guard<std::mutex> lock(job.mutex);
     job.checkedFolders.insert(parent);
     return true;
 }
@@ -600,7 +599,7 @@ void cleanUp(Job& job) {
             continue;
         }
         if (job.events.note) {
-            std::lock_guard<BriefLock> lock(job.mutex);
+            std::lock_guard<std::mutex> lock(job.mutex);
             for (std::size_t f = 0; f < count; ++f) {
                 for (const std::string& name : job.removed[f]) {
                     job.events.note(
@@ -866,7 +865,7 @@ void writeKicadLibraries(Job& job) {
                 }
             }
         }
-        std::lock_guard<BriefLock> lock(job.mutex);
+        std::lock_guard<std::mutex> lock(job.mutex);
         for (KicadFolders::Entry& entry : entries) {
             BatchItem& item = entry.item;
             job.counts.written += item.failed ? 0 : 1;
